@@ -26,6 +26,7 @@ constexpr int64_t MissingIndex = -1;
 constexpr int64_t MissingActive = 0;
 constexpr int64_t MissingThreshold = -1;
 constexpr int64_t Unconvertible = -1;
+constexpr int64_t MaxByte = 255;
 
 int32_t Low32(int64_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
@@ -51,16 +52,29 @@ void AddScript(TXmlNode& configure, const TTerminalConfig& config) {
     }
 }
 
-// Only an enabled item is stored; a disabled one leaves the tank as it stands.
+// A disabled tank's threshold is kept when it is a register byte, so that a backup writes back
+// what the controller held; anything else reads as 0, as it always did.
+int32_t DisabledThreshold(const TXmlNode& item, const std::string& name) {
+    const int64_t value = ReadIntegerAttribute(item, name, 0);
+    return value >= 0 && value <= MaxByte ? static_cast<int32_t>(value) : 0;
+}
+
+// An item of no tank's index leaves every tank as it stands, and a disabled item a tank that an
+// earlier item enabled.
 void FillTank(const TXmlNode& item, TTerminalConfig& config) {
     const int32_t index = Low32(ReadIntegerAttribute(item, IndexName, MissingIndex));
     if (index < 0 || index >= TankCount) {
         return;
     }
+    TTankRecord& tank = config.Tanks[static_cast<size_t>(index)];
     if (ReadIntegerAttribute(item, ActiveName, MissingActive) == 0) {
+        if (tank.active != 0) {
+            return;
+        }
+        tank = TTankRecord{0, DisabledThreshold(item, HminName), DisabledThreshold(item, HmaxName),
+                           DisabledThreshold(item, HhighName)};
         return;
     }
-    TTankRecord& tank = config.Tanks[static_cast<size_t>(index)];
     tank.active = 1;
     tank.hmin = Low32(ReadIntegerAttribute(item, HminName, MissingThreshold));
     tank.hmax = Low32(ReadIntegerAttribute(item, HmaxName, MissingThreshold));
@@ -80,7 +94,16 @@ int64_t ReadIntegerAttribute(const TXmlNode& node, const std::string& name, int6
 }
 
 std::string ConfigToXml(const TTerminalConfig& config) {
+    return ConfigToXml(config, "");
+}
+
+std::string ConfigToXml(const TTerminalConfig& config, const std::string& comment) {
     TXmlDocument document;
+    if (!comment.empty()) {
+        TXmlNode& note = document.Root.AddElement("");
+        note.Kind = TXmlNodeKind::Comment;
+        note.Value = comment;
+    }
     TXmlNode& configure = document.Root.AddElement(ConfigureName);
     AddTanks(configure, config);
     AddScript(configure, config);

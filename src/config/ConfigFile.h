@@ -10,6 +10,8 @@ namespace dravik {
 
 // The bytes of a .cfg file for config, exactly as saved.
 std::string ConfigToXml(const TTerminalConfig& config);
+// The same with a comment before the document element (ASCII, without "--"), which readers skip.
+std::string ConfigToXml(const TTerminalConfig& config, const std::string& comment);
 
 // Writes config to path, replacing the file safely (never a truncated file). Raises on failure.
 void SaveConfigFile(const std::string& path, const TTerminalConfig& config);

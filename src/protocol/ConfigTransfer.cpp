@@ -1,12 +1,15 @@
 // Moves of a whole configuration across the controller's register map.
+#include "base/Cancellation.h"
 #include "base/Text.h"
 #include "protocol/ConfigCheck.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
+#include "protocol/WriteFailures.h"
 #include "protocol/WriteImage.h"
 
 #include <array>
+#include <functional>
 
 namespace dravik {
 namespace {
@@ -26,29 +29,118 @@ void WithConnection(TTerminal& terminal, F&& exchanges) {
     terminal.Disconnect();
 }
 
-void SendImage(TTerminal& terminal, const TWriteImage& image) {
-    terminal.BeginBlock(TTransferBlock::Mask);
-    terminal.WriteRegisters(MaskRegister, 1, &image.Mask);
-    terminal.BeginBlock(TTransferBlock::Thresholds);
-    terminal.WriteRegisters(ThresholdRegister, ThresholdCount, image.Thresholds.data());
-    // An empty script leaves the controller's script area as it is.
-    if (!image.Script.empty()) {
-        terminal.BeginBlock(TTransferBlock::Script);
-        terminal.WriteRegisters(ScriptRegister, static_cast<int32_t>(image.Script.size()),
-                                image.Script.data());
+// The blocks a read reports: its own three, or one for the copy a write reads first.
+struct TReadBlocks {
+    TTransferBlock Mask, Thresholds, Script;
+};
+constexpr TReadBlocks OwnRead{TTransferBlock::Mask, TTransferBlock::Thresholds,
+                              TTransferBlock::Script};
+constexpr TReadBlocks CopyRead{TTransferBlock::Backup, TTransferBlock::Backup,
+                               TTransferBlock::Backup};
+
+// Reads the whole configuration into held (the script as its whole area) and config, which gets
+// each part as soon as it has come: a failure leaves the parts that came before it.
+void ReadController(TTerminal& terminal, const TReadBlocks& blocks, TTerminalConfig& config,
+                    TWriteImage& held) {
+    config.Clear();
+    terminal.BeginBlock(blocks.Mask);
+    terminal.ReadRegisters(MaskRegister, 1, &held.Mask);
+    for (size_t i = 0; i < TankCount; ++i) {
+        config.Tanks[i].active = (held.Mask >> i & 1) != 0 ? 1 : 0;
     }
+    if (blocks.Thresholds != blocks.Mask) {
+        terminal.BeginBlock(blocks.Thresholds);
+    }
+    terminal.ReadRegisters(ThresholdRegister, ThresholdCount, held.Thresholds.data());
+    for (size_t i = 0; i < TankCount; ++i) {
+        UnpackTank(&held.Thresholds[2 * i], config.Tanks[i]);
+    }
+    if (blocks.Script != blocks.Thresholds) {
+        terminal.BeginBlock(blocks.Script);
+    }
+    held.Script.resize(ScriptRegisterCount);
+    terminal.ReadRegisters(ScriptRegister, ScriptRegisterCount, held.Script.data());
+    DecodeScript(ScriptAreaBytes(held.Script.data()), config.Script);
 }
 
-// The registers that sent covers, as the controller holds them now.
+bool SameLevels(const TWriteImage& a, const TWriteImage& b) {
+    for (size_t i = 0; i < TankCount; ++i) {
+        TTankRecord first;
+        TTankRecord second;
+        UnpackTank(&a.Thresholds[2 * i], first);
+        UnpackTank(&b.Thresholds[2 * i], second);
+        if (first != second) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the controller's script area already begins with the image's registers.
+bool HoldsScript(const TWriteImage& image, const TWriteImage& held) {
+    for (size_t k = 0; k < image.Script.size(); ++k) {
+        if (held.Script[k] != image.Script[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One write of a plan: what it is called in a message, and the exchange.
+struct TWriteStep {
+    std::string Name;
+    std::function<void()> Send;
+};
+
+// The writes that take the controller from held to image, in an order that never lets an
+// enabled tank hold thresholds that were neither checked nor its own: first the tanks the new
+// configuration disables are disabled, then the thresholds go, then the new mask enables the
+// new tanks, then the script. A write that would change nothing is left out.
+std::vector<TWriteStep> PlanWrites(TTerminal& terminal, const TWriteImage& image,
+                                   const TWriteImage& held) {
+    std::vector<TWriteStep> steps;
+    const uint16_t kept = held.Mask & image.Mask;
+    if (kept != held.Mask) {
+        steps.push_back({Cp1251("отключение резервуаров"), [&terminal, kept] {
+                             terminal.BeginBlock(TTransferBlock::Mask);
+                             terminal.WriteRegisters(MaskRegister, 1, &kept);
+                         }});
+    }
+    if (!SameLevels(image, held)) {
+        steps.push_back({Cp1251("пороги"), [&terminal, &image] {
+                             terminal.BeginBlock(TTransferBlock::Thresholds);
+                             terminal.WriteRegisters(ThresholdRegister, ThresholdCount,
+                                                     image.Thresholds.data());
+                         }});
+    }
+    if (image.Mask != kept) {
+        steps.push_back({Cp1251("маска"), [&terminal, &image] {
+                             terminal.BeginBlock(TTransferBlock::Mask);
+                             terminal.WriteRegisters(MaskRegister, 1, &image.Mask);
+                         }});
+    }
+    // An empty script leaves the controller's script area as it is.
+    if (!image.Script.empty() && !HoldsScript(image, held)) {
+        steps.push_back({Cp1251("скрипт"), [&terminal, &image] {
+                             terminal.BeginBlock(TTransferBlock::Script);
+                             terminal.WriteRegisters(ScriptRegister,
+                                                     static_cast<int32_t>(image.Script.size()),
+                                                     image.Script.data());
+                         }});
+    }
+    return steps;
+}
+
+// The registers that sent covers, as the controller holds them now. The script is read over
+// the whole area, so that no answer of another read-back (a late one) has its byte count.
 TWriteImage ReadBack(TTerminal& terminal, const TWriteImage& sent) {
     TWriteImage held;
     terminal.BeginBlock(TTransferBlock::Verify);
     terminal.ReadRegisters(MaskRegister, 1, &held.Mask);
     terminal.ReadRegisters(ThresholdRegister, ThresholdCount, held.Thresholds.data());
-    held.Script.resize(sent.Script.size());
-    if (!held.Script.empty()) {
-        terminal.ReadRegisters(ScriptRegister, static_cast<int32_t>(held.Script.size()),
-                               held.Script.data());
+    if (!sent.Script.empty()) {
+        held.Script.resize(ScriptRegisterCount);
+        terminal.ReadRegisters(ScriptRegister, ScriptRegisterCount, held.Script.data());
     }
     return held;
 }
@@ -64,35 +156,72 @@ void RaiseDifferences(const std::vector<std::string>& differences) {
     Raise(message);
 }
 
+// The copy of what the controller held, before anything is written to it.
+std::string KeepCopy(const TTerminal& terminal, const TTerminalConfig& before) {
+    if (!terminal.KeepBefore) {
+        return "";
+    }
+    try {
+        return terminal.KeepBefore(before);
+    } catch (const Exception& e) {
+        throw TCopyNotKept(e.message());
+    }
+}
+
+// Sends the plan and proves it; a failure once the controller has taken a first write says
+// what it took and where the copy is.
+void SendAndProve(TTerminal& terminal, const std::vector<TWriteStep>& steps,
+                  const TWriteImage& image, const std::string& copy) {
+    size_t done = 0;
+    try {
+        for (; done < steps.size(); ++done) {
+            steps[done].Send();
+        }
+        RaiseDifferences(ImageDifferences(image, ReadBack(terminal, image)));
+    } catch (const Exception& e) {
+        if (done == 0) {
+            throw;
+        }
+        std::vector<std::string> written;
+        std::vector<std::string> notWritten;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            (i < done ? written : notWritten).push_back(steps[i].Name);
+        }
+        const bool cancelled = dynamic_cast<const TCancelled*>(&e) != nullptr;
+        throw TPartialWrite(std::current_exception(), e.message(), cancelled, written, notWritten,
+                            copy);
+    }
+}
+
 } // namespace
 
 void TTerminal::ReadConfig(TTerminalConfig& config) {
     WithConnection(*this, [&] {
-        config.Clear();
-        TWords w{};
-        BeginBlock(TTransferBlock::Mask);
-        ReadRegisters(MaskRegister, 1, w.data());
-        for (size_t i = 0; i < TankCount; ++i) {
-            config.Tanks[i].active = (w[0] >> i & 1) != 0 ? 1 : 0;
-        }
-        BeginBlock(TTransferBlock::Thresholds);
-        ReadRegisters(ThresholdRegister, ThresholdCount, w.data());
-        for (size_t i = 0; i < TankCount; ++i) {
-            UnpackTank(&w[2 * i], config.Tanks[i]);
-        }
-        BeginBlock(TTransferBlock::Script);
-        ReadRegisters(ScriptRegister, ScriptRegisterCount, w.data());
-        DecodeScript(ScriptAreaBytes(w.data()), config.Script);
+        TWriteImage held;
+        ReadController(*this, OwnRead, config, held);
     });
 }
 
-void TTerminal::WriteConfig(const TTerminalConfig& config) {
+std::vector<std::string> TTerminal::WriteConfig(const TTerminalConfig& config) {
     // Refused before the port opens, so that a refusal changes nothing in the controller.
     const TWriteImage image = MakeWriteImage(config, CheckConfig(config));
+    std::vector<std::string> changes;
     WithConnection(*this, [&] {
-        SendImage(*this, image);
-        RaiseDifferences(ImageDifferences(image, ReadBack(*this, image)));
+        TTerminalConfig before;
+        TWriteImage held;
+        try {
+            ReadController(*this, CopyRead, before, held);
+        } catch (const TScriptDecodeError&) {
+            // The copy keeps the tanks and the lines decoded before the fault.
+        }
+        changes = ImageDifferences(image, held);
+        if (changes.empty()) {
+            return; // the controller already holds this configuration
+        }
+        const std::string copy = KeepCopy(*this, before);
+        SendAndProve(*this, PlanWrites(*this, image, held), image, copy);
     });
+    return changes;
 }
 
 std::vector<std::string> TTerminal::VerifyConfig(const TTerminalConfig& config) {

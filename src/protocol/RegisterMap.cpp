@@ -85,7 +85,11 @@ std::vector<uint16_t> ScriptImage(const TEncodedScript& script) {
     for (size_t k = 0; k < n / 2; ++k) {
         words.push_back(Pack(script.Bytes[2 * k], script.Bytes[2 * k + 1]));
     }
-    words.push_back(n % 2 != 0 ? Pack(script.Bytes[n - 1], 0) : 0);
+    if (n % 2 != 0) {
+        words.push_back(Pack(script.Bytes[n - 1], 0));
+    } else if (n < ScriptAreaSize) {
+        words.push_back(0); // a full area already ends with its end command
+    }
     return words;
 }
 

@@ -38,7 +38,8 @@ void PackTank(const TTankRecord& tank, uint16_t* words);
 void UnpackTank(const uint16_t* words, TTankRecord& tank);
 
 // The registers from ScriptRegister on for an encoded script: its bytes and one or two zero
-// bytes, so that it ends with the end command in whole registers. Empty for an empty script.
+// bytes, so that it ends with the end command in whole registers; a script of 200 bytes ends
+// with its own end command and gets none. Empty for an empty script.
 std::vector<uint16_t> ScriptImage(const TEncodedScript& script);
 
 TScriptArea ScriptAreaBytes(const uint16_t* words);

@@ -172,11 +172,15 @@ private:
     // The first command that does not fit is the one problem of the length; later commands are
     // still checked, no longer stored.
     void Store(std::string_view line, const TScriptLineBytes& command) {
+        const int total = Out.Count + command.Count;
+        if (!TooLong && EndsArea(command, total)) {
+            Out.Bytes[static_cast<size_t>(Out.Count++)] = EndOpcode; // the area's last byte
+            return;
+        }
         Out.Needed += command.Count;
         if (TooLong) {
             return;
         }
-        const int total = Out.Count + command.Count;
         if (total > ScriptMaxBytes) {
             TooLong = true;
             Say(line, Format(Cp1251("Скрипт слишком длинный: %d байт (не более %d)"), total,
@@ -186,6 +190,13 @@ private:
         for (int i = 0; i < command.Count; ++i) {
             Out.Bytes[static_cast<size_t>(Out.Count++)] = command.Bytes[static_cast<size_t>(i)];
         }
+    }
+
+    // The end command read back after commands that fill 199 bytes stands in the area's last
+    // byte: a backup of such a script writes back the same 100 registers, and the command is
+    // not counted against the commands' 199 bytes.
+    static bool EndsArea(const TScriptLineBytes& command, int total) {
+        return command.Bytes[0] == EndOpcode && total == ScriptAreaSize;
     }
 
     void Say(std::string_view line, const std::string& problem) {
@@ -205,7 +216,7 @@ void DecodeScript(const TScriptArea& bytes, TScriptLines& script) {
     try {
         DecodeCommands(bytes, script);
     } catch (const Exception& e) {
-        Raise(Cp1251("Ошибка чтения скрипта: ") + e.message());
+        throw TScriptDecodeError(Cp1251("Ошибка чтения скрипта: ") + e.message());
     }
 }
 

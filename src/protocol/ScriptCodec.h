@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Exception.h"
 #include "config/TerminalConfig.h"
 
 #include <array>
@@ -19,9 +20,10 @@ using TScriptArea = std::array<uint8_t, ScriptAreaSize>;
 
 struct TEncodedScript {
     TScriptArea Bytes{};
-    int Count = 0;
-    int Needed =
-        0; // the bytes its commands take, stored or not: above ScriptMaxBytes when too long
+    int Count = 0; // ScriptAreaSize only when an end command fills the area's last byte
+    // The bytes its commands take, stored or not: above ScriptMaxBytes when too long. An end
+    // command in the area's last byte is not counted.
+    int Needed = 0;
 };
 
 struct TScriptLineBytes {
@@ -29,8 +31,15 @@ struct TScriptLineBytes {
     int Count = 0;
 };
 
+// A script area that holds no script: an unknown opcode where a command should begin.
+class TScriptDecodeError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Appends one text line per command of the area to script, up to the end command or the end of
-// the area. Raises "Ошибка чтения скрипта: ..." on an unknown opcode; earlier lines stay.
+// the area. Raises TScriptDecodeError "Ошибка чтения скрипта: ..." on an unknown opcode; earlier
+// lines stay.
 void DecodeScript(const TScriptArea& bytes, TScriptLines& script);
 
 // Turns the lines into script bytes. Raises "Ошибка загрузки скрипта ..." with the first

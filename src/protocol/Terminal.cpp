@@ -25,6 +25,7 @@ constexpr uint8_t FunctionReadRegisters = 0x03;
 constexpr uint8_t FunctionWriteRegisters = 0x10;
 constexpr uint8_t FunctionReportSlaveId = 0x41; // sized by its own length byte
 constexpr uint8_t ExceptionBit = 0x80;
+constexpr int32_t ExceptionBusy = 6; // the slave is busy: "try again later"
 
 constexpr int HeaderBytes = 3; // PDU bytes read before the frame's length is known
 // The address and the CRC around a PDU of Expected bytes after its function byte.
@@ -81,12 +82,18 @@ void TTerminal::Transact(int32_t expected) {
             ReportAttempt(attempt);
         }
         status = Attempt(expected);
-        if (status >= 0) {
+        if (status >= 0 && !IsBusyWrite(status)) {
             break; // a good answer or an exception answer: neither is retried
         }
     }
     Channel->Purge();
     RaiseTransactError(status);
+}
+
+// A write refused as busy changed nothing and is tried again like a lost answer; a busy read
+// is not, as before.
+bool TTerminal::IsBusyWrite(int32_t status) const {
+    return status == ExceptionBusy && Request.Buffer[0] == FunctionWriteRegisters;
 }
 
 void TTerminal::PauseBetweenAttempts() {

@@ -8,6 +8,7 @@
 #include "protocol/TransferStep.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     // A request from outside to stop the running command, handed to each channel at Connect;
     // a cancelled command raises TCancelled once its port is closed. None: never cancelled.
     const TCancellation* Cancellation = nullptr;
+    // Keeps what the controller held before a write, after it was read and before anything is
+    // written, and gives the copy's path; it raises when the copy cannot be kept, and the write
+    // then sends nothing (TCopyNotKept). None: the write keeps no copy.
+    std::function<std::string(const TTerminalConfig& before)> KeepBefore;
 
     void Connect();
     void Disconnect();
@@ -55,11 +60,16 @@ public:
     void WriteRegisters(int32_t start, int32_t count, const uint16_t* values);
     static void RaiseTransactError(int32_t code);
 
-    // Replaces config by the controller's configuration: mask, thresholds, script.
+    // Replaces config by the controller's configuration: mask, thresholds, script. A script area
+    // that cannot be decoded raises TScriptDecodeError with the tanks and the lines before the
+    // fault in config.
     void ReadConfig(TTerminalConfig& config);
-    // Checks the whole configuration before the port opens (a refusal sends nothing), writes
-    // the mask, the thresholds and the script image, and reads them back to prove them.
-    void WriteConfig(const TTerminalConfig& config);
+    // Checks the whole configuration before the port opens (a refusal sends nothing), reads what
+    // the controller holds and keeps it (KeepBefore), writes only what differs, in an order that
+    // never enables a tank over thresholds that were not checked, and reads it back to prove it.
+    // Gives the differences it wrote, as VerifyConfig names them; none: nothing was written. A
+    // failure after a first acknowledged write is a TPartialWrite.
+    std::vector<std::string> WriteConfig(const TTerminalConfig& config);
     // Reads what a write of config would leave in the controller and names every difference
     // (see ImageDifferences); raises, before the port opens, where the write would refuse.
     std::vector<std::string> VerifyConfig(const TTerminalConfig& config);
@@ -74,6 +84,7 @@ private:
     int32_t ReceiveAnswer(TAnswerReader& reader, int32_t expected);
     int32_t RequestFrame(uint8_t* frame) const; // address, PDU and CRC; gives their count
     void PauseBetweenAttempts();
+    bool IsBusyWrite(int32_t status) const;
     int32_t FrameLength(int32_t expected) const;
     bool ResponseCrcMatches() const;
 

@@ -4,9 +4,10 @@
 
 namespace dravik {
 
-// The blocks of a configuration transfer, in the order a write sends them; a read takes the
-// first three, a write's read-back is the last.
-enum class TTransferBlock { Mask, Thresholds, Script, Verify };
+// The blocks of a configuration transfer: a read takes mask, thresholds and script; a write
+// first reads the controller for its copy (Backup), sends what changes and reads it back
+// (Verify).
+enum class TTransferBlock { Mask, Thresholds, Script, Verify, Backup };
 
 // Where a transfer stands: the block under way and the attempt of its current exchange
 // (1, then 2..5 while it retries).

@@ -23,6 +23,8 @@ QString BlockText(TTransferBlock block) {
         return QStringLiteral("скрипт");
     case TTransferBlock::Verify:
         return QStringLiteral("проверка");
+    case TTransferBlock::Backup:
+        return QStringLiteral("копия");
     }
     return {};
 }

@@ -118,6 +118,9 @@ Bytes Controller::Answer(const Bytes& query) {
     if (!RegisterState::RangeServed(start, count)) {
         return Slave.ReplyException(query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
     }
+    if (RefuseAsBusy(function, start, count)) {
+        return Slave.ReplyException(query, MODBUS_EXCEPTION_SLAVE_OR_SERVER_BUSY);
+    }
     const Fault* stuck = Find(FaultKind::Stuck);
     const uint16_t kept = stuck != nullptr ? Slave.Register(stuck->Value) : 0;
     Bytes answer = Slave.Reply(query);
@@ -128,6 +131,20 @@ Bytes Controller::Answer(const Bytes& query) {
         SaveState(); // so that a test or a demo sees a write without stopping the simulator
     }
     return answer;
+}
+
+// A controller busy with the register a write covers refuses it and keeps its registers.
+bool Controller::RefuseAsBusy(uint8_t function, int start, int count) {
+    const Fault* busy = Find(FaultKind::Busy);
+    if (busy == nullptr || function != WriteMultiple || busy->Value < start ||
+        busy->Value >= start + count) {
+        return false;
+    }
+    if (busy->Times != 0 && BusyRefusals >= busy->Times) {
+        return false;
+    }
+    ++BusyRefusals;
+    return true;
 }
 
 void Controller::Spoil(Bytes& answer) const {

@@ -30,6 +30,7 @@ private:
     const Fault* Find(FaultKind kind) const;
     void Handle(const Bytes& frame, int64_t firstByteNs);
     Bytes Answer(const Bytes& query);
+    bool RefuseAsBusy(uint8_t function, int start, int count);
     void Spoil(Bytes& answer) const;
     void Send(const Bytes& answer, size_t requestLength, int64_t firstByteNs);
     void WriteAll(const uint8_t* bytes, size_t count);
@@ -40,6 +41,7 @@ private:
     Line Wire;
     int Requests = 0;
     bool HungUp = false;
+    int BusyRefusals = 0; // writes refused so far under the busy fault
 };
 
 } // namespace sim

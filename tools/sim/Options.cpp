@@ -26,6 +26,8 @@ const char* const Usage =
     "                   | trickle=MS (send the answer one byte every MS ms)\n"
     "                   | stuck=R (register R keeps its value through a write that is still\n"
     "                   acknowledged)\n"
+    "                   | busy=R[:N] (answer exception 6, busy, to a write that covers\n"
+    "                   register R: the first N such writes, or every one)\n"
     "Ends on SIGINT or SIGTERM.\n";
 
 int ParseNumber(const std::string& text, const std::string& what) {
@@ -36,6 +38,19 @@ int ParseNumber(const std::string& text, const std::string& what) {
         Fail(what + " wants a whole number, not '" + text + "'", 2);
     }
     return static_cast<int>(value);
+}
+
+// busy=R or busy=R:N.
+Fault ParseBusy(const std::string& value) {
+    const size_t colon = value.find(':');
+    Fault busy{FaultKind::Busy, ParseNumber(value.substr(0, colon), "--fault busy")};
+    if (!RegisterState::Served(busy.Value)) {
+        Fail("--fault busy wants a register of 32, 36..67 or 256..355", 2);
+    }
+    if (colon != std::string::npos) {
+        busy.Times = ParseNumber(value.substr(colon + 1), "--fault busy");
+    }
+    return busy;
 }
 
 Fault ParseFault(const std::string& text) {
@@ -81,6 +96,9 @@ Fault ParseFault(const std::string& text) {
             Fail("--fault stuck wants a register of 32, 36..67 or 256..355", 2);
         }
         return stuck;
+    }
+    if (name == "busy") {
+        return ParseBusy(value);
     }
     Fail("unknown fault '" + text + "'", 2);
 }

@@ -17,12 +17,14 @@ enum class FaultKind {
     Echo,
     Late,
     Trickle,
-    Stuck
+    Stuck,
+    Busy
 };
 
 struct Fault {
     FaultKind Kind;
     int Value = 0;
+    int Times = 0; // busy: how many writes covering Value are refused; 0: every one
 };
 
 struct Options {

@@ -1,0 +1,223 @@
+#include "config/ConfigHistory.h"
+
+#include "base/Exception.h"
+#include "base/FileSystem.h"
+#include "base/Text.h"
+#include "config/ConfigFile.h"
+#include "config/FileContent.h"
+#include "config/FileMessages.h"
+#include "config/FilePath.h"
+#include "config/SafeFile.h"
+#include "config/UserFolders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <tuple>
+
+namespace dravik {
+namespace {
+
+const std::string HistorySubfolder = "/history";
+const std::string Extension = ".cfg";
+// The comment every kept copy begins with; the device is read back from it.
+const std::string CommentLead = " dravik_conf: ";
+const std::string DeviceLead = "device ";
+constexpr int MaxSequence = 1000; // copies kept within one second before the name is given up
+
+// The name's parts: COM<port>-<yyyy>-<mm>-<dd>-<hhmmss>-<reason>[-<n>].cfg.
+struct TName {
+    int32_t Port = 0;
+    LocalTime Time;
+    THistoryReason Reason = THistoryReason::Read;
+    int Sequence = 1;
+};
+
+std::string NameText(const TName& name) {
+    std::string text = Format("COM%d-%04d-%02d-%02d-%02d%02d%02d-%s", name.Port, name.Time.Year,
+                              name.Time.Month, name.Time.Day, name.Time.Hour, name.Time.Minute,
+                              name.Time.Second, HistoryReasonName(name.Reason));
+    if (name.Sequence > 1) {
+        text += "-" + std::to_string(name.Sequence);
+    }
+    return text + Extension;
+}
+
+// The sequence a name's tail gives after its reason: "" is 1, "-N" is N (2 or more).
+std::optional<int> SequenceOf(const std::string& tail) {
+    if (tail.empty()) {
+        return 1;
+    }
+    if (tail.size() < 2 || tail.size() > 5 || tail[0] != '-' ||
+        tail.find_first_not_of("0123456789", 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoi(tail.substr(1));
+}
+
+// The parts of a name this history gave, or nothing for any other file.
+std::optional<TName> ParseName(const std::string& file) {
+    TName name;
+    int consumed = 0;
+    // "%n" counts what the fixed part took; the reason and the sequence follow it.
+    if (std::sscanf(file.c_str(), "COM%d-%4d-%2d-%2d-%2d%2d%2d-%n", &name.Port, &name.Time.Year,
+                    &name.Time.Month, &name.Time.Day, &name.Time.Hour, &name.Time.Minute,
+                    &name.Time.Second, &consumed) != 7 ||
+        consumed == 0 || file.size() < static_cast<size_t>(consumed) + Extension.size() ||
+        !file.ends_with(Extension)) {
+        return std::nullopt;
+    }
+    const std::string rest = file.substr(static_cast<size_t>(consumed),
+                                         file.size() - static_cast<size_t>(consumed) -
+                                             Extension.size());
+    for (const THistoryReason reason : {THistoryReason::Read, THistoryReason::BeforeWrite}) {
+        const std::string word = HistoryReasonName(reason);
+        if (!rest.starts_with(word)) {
+            continue;
+        }
+        if (const std::optional<int> sequence = SequenceOf(rest.substr(word.size()))) {
+            name.Reason = reason;
+            name.Sequence = *sequence;
+            // Only the spelling this history writes: "COM01" or "-7" is someone else's file.
+            return NameText(name) == file ? std::optional<TName>(name) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+auto Newness(const THistoryEntry& entry, int sequence) {
+    const LocalTime& t = entry.Time;
+    return std::make_tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, sequence);
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return CurrentFileSystem().StatLinkPath(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// Only plain ASCII without "--" may stand in a comment.
+std::string CommentSafe(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = byte >= 0x20 && byte < 0x7F && !(c == '-' && !out.empty() && out.back() == '-');
+        out += plain ? c : '?';
+    }
+    return out;
+}
+
+std::string Comment(int32_t port, const std::string& device, THistoryReason reason,
+                    const LocalTime& time) {
+    return CommentLead + "COM" + std::to_string(port) + ", " + DeviceLead + CommentSafe(device) +
+           ", " + HistoryTimeText(time) + ", " + HistoryReasonName(reason) + " ";
+}
+
+// The device the copy's comment names.
+std::string DeviceOf(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadFileContent(path);
+    } catch (const Exception&) {
+        return "";
+    }
+    const size_t comment = bytes.find("<!--" + CommentLead);
+    const size_t end = bytes.find("-->", comment);
+    if (comment == std::string::npos || end == std::string::npos) {
+        return "";
+    }
+    const std::string text = bytes.substr(comment, end - comment);
+    const size_t lead = text.find(", " + DeviceLead);
+    if (lead == std::string::npos) {
+        return "";
+    }
+    const size_t start = lead + 2 + DeviceLead.size();
+    return text.substr(start, text.find(", ", start) - start);
+}
+
+struct TFound {
+    THistoryEntry Entry;
+    int Sequence = 1;
+};
+
+std::vector<TFound> FindCopies(const std::string& folder) {
+    std::vector<TFound> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string file = it->path().filename().string();
+        if (const std::optional<TName> name = ParseName(file)) {
+            found.push_back({THistoryEntry{it->path().string(), name->Time, name->Port, "",
+                                           name->Reason},
+                             name->Sequence});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
+        return Newness(a.Entry, a.Sequence) > Newness(b.Entry, b.Sequence);
+    });
+    return found;
+}
+
+void RemoveOldest(const std::string& folder) {
+    const std::vector<TFound> found = FindCopies(folder);
+    for (size_t i = HistoryLimit; i < found.size(); ++i) {
+        CurrentFileSystem().Unlink(found[i].Entry.Path.c_str());
+    }
+}
+
+[[noreturn]] void RaiseNotKept(const std::string& why) {
+    Raise(Cp1251("Копия конфигурации не сохранена: ") + why);
+}
+
+} // namespace
+
+std::string HistoryFolder() {
+    return UserStateFolder() + HistorySubfolder;
+}
+
+const char* HistoryReasonName(THistoryReason reason) {
+    return reason == THistoryReason::Read ? "read" : "before-write";
+}
+
+std::string HistoryTimeText(const LocalTime& time) {
+    return Format("%04d-%02d-%02d %02d:%02d:%02d", time.Year, time.Month, time.Day, time.Hour,
+                  time.Minute, time.Second);
+}
+
+std::string KeepInHistory(const std::string& folder, const TTerminalConfig& config, int32_t port,
+                          const std::string& device, THistoryReason reason) {
+    if (!MakeFolders(folder, UserFolderMode)) {
+        const int error = errno;
+        RaiseNotKept(Format(CannotCreateFile, MessagePath(folder).c_str(),
+                            FileReason(error).c_str()));
+    }
+    TName name{port, CurrentClock().Now(), reason, 1};
+    name.Time.Millisecond = 0;
+    std::string path = folder + "/" + NameText(name);
+    while (Exists(path)) {
+        if (++name.Sequence > MaxSequence) {
+            RaiseNotKept(Format(CannotCreateFile, MessagePath(path).c_str(),
+                                FileReason(EEXIST).c_str()));
+        }
+        path = folder + "/" + NameText(name);
+    }
+    try {
+        ReplaceFile(path, ConfigToXml(config, Comment(port, device, reason, name.Time)));
+    } catch (const Exception& e) {
+        RaiseNotKept(e.message());
+    }
+    RemoveOldest(folder);
+    return path;
+}
+
+std::vector<THistoryEntry> ListHistory(const std::string& folder) {
+    std::vector<THistoryEntry> entries;
+    for (TFound& found : FindCopies(folder)) {
+        found.Entry.Device = DeviceOf(found.Entry.Path);
+        entries.push_back(std::move(found.Entry));
+    }
+    return entries;
+}
+
+} // namespace dravik

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "base/Clock.h"
+#include "config/TerminalConfig.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dravik {
+
+// Why a configuration was kept: it was read, or it was in the controller before a write.
+enum class THistoryReason { Read, BeforeWrite };
+
+// One kept configuration, as its name and its first comment tell.
+struct THistoryEntry {
+    std::string Path;
+    LocalTime Time; // to the second
+    int32_t Port = 0;
+    std::string Device; // the device it came from; empty when the copy does not say
+    THistoryReason Reason = THistoryReason::Read;
+};
+
+// The history keeps the newest copies only; older ones are removed as new ones come.
+constexpr size_t HistoryLimit = 1000;
+
+// $XDG_STATE_HOME/dravik_conf/history (by default ~/.local/state/dravik_conf/history).
+std::string HistoryFolder();
+
+// Keeps config in folder (created with the user's own rights when missing) as
+// "COM<port>-<yyyy>-<mm>-<dd>-<hhmmss>-<reason>.cfg", the time from the clock, "-2", "-3"...
+// before ".cfg" when that name is taken; then removes the oldest copies beyond HistoryLimit.
+// Gives the file's path; raises "Копия конфигурации не сохранена: ..." when it cannot be kept.
+std::string KeepInHistory(const std::string& folder, const TTerminalConfig& config, int32_t port,
+                          const std::string& device, THistoryReason reason);
+
+// The kept configurations in folder, newest first; files of other names are left out, and a
+// missing folder has none.
+std::vector<THistoryEntry> ListHistory(const std::string& folder);
+
+// "2026-12-13 14:05:31".
+std::string HistoryTimeText(const LocalTime& time);
+
+// "read", "before-write": the word the file's name carries.
+const char* HistoryReasonName(THistoryReason reason);
+
+} // namespace dravik

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "base/Exception.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace dravik {
+
+// The copy of what the controller held could not be kept, so the write sent nothing. The
+// message says why; the user may choose to write without a copy.
+class TCopyNotKept : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A write that failed, or was cancelled, after the controller had taken part of it. The message
+// is the failure's, then that the controller may hold part of the new configuration with the
+// parts written and not written, then where the copy of the previous configuration is.
+class TPartialWrite : public Exception {
+public:
+    TPartialWrite(std::exception_ptr cause, const std::string& causeMessage, bool cancelled,
+                  const std::vector<std::string>& written,
+                  const std::vector<std::string>& notWritten, std::string copy);
+
+    std::exception_ptr Cause; // what stopped the write; the advice for it still applies
+    bool Cancelled = false;   // the user, or a signal, stopped it
+    std::string Copy;         // the previous configuration's file; empty when none was kept
+};
+
+} // namespace dravik
