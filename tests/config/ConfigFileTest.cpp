@@ -239,6 +239,7 @@ TEST(ConfigFile, LoadsADocumentElementOfAnyNameAndAPrologOfAnyKind) {
     FillConfig(fixture, config);
     TTerminalConfig expected;
     expected.Tanks[0] = {1, 10, 50, 90};
+    expected.Tanks[3] = {0, 5, 50, 90}; // a disabled tank keeps its thresholds
     expected.Tanks[7] = {1, 26, 40, 95};
     expected.Script.Assign({" 04 01 02", W(" 00 Конец")});
     EXPECT_EQ(config, expected);

@@ -130,6 +130,29 @@ TEST_F(FieldLineTest, ABabblingLineEndsEveryAttemptWithinItsBound) {
     EXPECT_EQ(Count(Log(), W("Дубль")), 4);
 }
 
+// The length of the function-3 or function-16 request at the start of heard; 0 while it has not
+// all come.
+size_t RequestLength(const Bytes& heard) {
+    if (heard.size() >= 8 && heard[1] == 0x03) {
+        return 8;
+    }
+    return heard.size() >= 7 && heard.size() >= size_t{9} + heard[6] ? size_t{9} + heard[6] : 0;
+}
+
+// Zeros to a read; an acknowledgement to a write, but for the script's registers, which are
+// refused.
+Bytes LateAnswer(const Bytes& request) {
+    if (request[1] == 0x03) {
+        Bytes answer{Address, 0x03, static_cast<uint8_t>(2 * request[5])};
+        answer.resize(answer.size() + 2 * request[5], 0);
+        return test::Framed(answer);
+    }
+    const int start = request[2] << 8 | request[3];
+    return start == ScriptStart
+               ? test::Framed({Address, 0x90, 0x02})
+               : test::Framed({Address, 0x10, request[2], request[3], request[4], request[5]});
+}
+
 // A controller that answers each request 650 ms after it came, past the reply timeout, and
 // refuses the script's registers: each step must not take an earlier step's answer as its own.
 TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
@@ -143,14 +166,10 @@ TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
             ::poll(&p, 1, 5);
             const Bytes more = line.Available();
             heard.insert(heard.end(), more.begin(), more.end());
-            while (heard.size() >= 7 && heard.size() >= size_t{9} + heard[6]) {
-                const int start = heard[2] << 8 | heard[3];
-                const Bytes answer =
-                    start == ScriptStart
-                        ? test::Framed({Address, 0x90, 0x02})
-                        : test::Framed({Address, 0x10, heard[2], heard[3], heard[4], heard[5]});
-                due.emplace_back(Clock::now() + std::chrono::milliseconds(650), answer);
-                heard.erase(heard.begin(), heard.begin() + 9 + heard[6]);
+            for (size_t length = 0; (length = RequestLength(heard)) != 0;) {
+                due.emplace_back(Clock::now() + std::chrono::milliseconds(650),
+                                 LateAnswer(heard));
+                heard.erase(heard.begin(), heard.begin() + static_cast<long>(length));
             }
             while (!due.empty() && due.front().first <= Clock::now()) {
                 line.Send(due.front().second);
@@ -158,7 +177,10 @@ TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
             }
         }
     });
-    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(SmallConfig()); }), W("Неверный адрес"));
+    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(SmallConfig()); }),
+              W("Неверный адрес.\r\nКонтроллер может теперь хранить часть новой конфигурации. "
+                "Записано: пороги, маска; не записано: скрипт.\r\n"
+                "Копия прежней конфигурации не сохранялась."));
 }
 
 // An answer in three pieces 300 ms apart, within the reply timeout of each other, is read.

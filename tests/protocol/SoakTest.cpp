@@ -33,9 +33,10 @@ constexpr int ShortCycles = 30;
 constexpr unsigned DefaultSeed = 20240607;
 constexpr int Attempts = 5;       // of one exchange before it gives up
 constexpr int ReadExchanges = 3;  // of a read
-constexpr int WriteExchanges = 6; // of a write with a script: three writes, three read-backs
-constexpr int MostDropped = 6;    // up to one more than an exchange survives
-constexpr int MostAnswered = WriteExchanges; // before a hang-up: all of a transfer's at most
+constexpr int MostWrites = 4;      // the tanks disabled, thresholds, the new mask, the script
+constexpr int MostDropped = 6;     // up to one more than an exchange survives
+// Before a hang-up: all of a write's at most, three reads for the copy and three read-backs.
+constexpr int MostAnswered = 2 * ReadExchanges + MostWrites;
 constexpr int MostException = 6;
 constexpr int LevelLow = 1;
 constexpr int LevelHigh = 99;
@@ -151,6 +152,29 @@ std::map<int, uint16_t> AfterWrite(std::map<int, uint16_t> before, const TTermin
         before[ScriptRegister + static_cast<int>(k)] = image[k];
     }
     return before;
+}
+
+// The exchanges a write of config over before makes: it reads the controller for its copy, sends
+// only what changes (the tanks it disables, the thresholds, the tanks it enables, the script) and,
+// when it sent anything, reads it back.
+int WriteExchanges(const std::map<int, uint16_t>& before, const TTerminalConfig& config) {
+    const uint16_t oldMask = before.at(MaskRegister);
+    const uint16_t newMask = TankMask(config);
+    const TTerminalConfig held = FromRegisters(before);
+    bool levelsDiffer = false;
+    for (size_t i = 0; i < TankCount; ++i) {
+        const TTankRecord& a = held.Tanks[i];
+        const TTankRecord& b = config.Tanks[i];
+        levelsDiffer = levelsDiffer || a.hmin != b.hmin || a.hmax != b.hmax || a.hhigh != b.hhigh;
+    }
+    const std::vector<uint16_t> image = ScriptImage(EncodeScript(config.Script));
+    bool scriptDiffers = false;
+    for (size_t k = 0; k < image.size(); ++k) {
+        scriptDiffers = scriptDiffers || before.at(ScriptRegister + static_cast<int>(k)) != image[k];
+    }
+    const int writes = int{(oldMask & ~newMask) != 0} + int{levelsDiffer} +
+                       int{(newMask & ~oldMask) != 0} + int{scriptDiffers};
+    return ReadExchanges + (writes > 0 ? writes + ReadExchanges : 0);
 }
 
 class SoakTest : public ::testing::Test {
@@ -287,7 +311,7 @@ TEST_F(SoakTest, EveryCycleEndsInTheExactConfigurationOrItsMessage) {
         const std::map<int, uint16_t> after = sim.State();
 
         const std::string expected =
-            ExpectedMessage(fault, writing ? WriteExchanges : ReadExchanges);
+            ExpectedMessage(fault, writing ? WriteExchanges(before, written) : ReadExchanges);
         if (expected.empty()) {
             EXPECT_EQ(message, NoException);
         } else {

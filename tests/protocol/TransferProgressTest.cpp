@@ -50,10 +50,12 @@ TEST_F(TransferProgressTest, AWriteTellsTheBlocksItSendsThenItsReadBack) {
     config.Tanks[0] = {1, 10, 50, 90};
     config.Script.Add(" 00");
     ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(config); }), "<no exception>");
-    EXPECT_EQ(
-        Steps,
-        (std::vector<TTransferStep>{
-            {Block::Mask, 1}, {Block::Thresholds, 1}, {Block::Script, 1}, {Block::Verify, 1}}));
+    // The read for the copy first, then the blocks that change.
+    EXPECT_EQ(Steps, (std::vector<TTransferStep>{{Block::Backup, 1},
+                                                 {Block::Mask, 1},
+                                                 {Block::Thresholds, 1},
+                                                 {Block::Script, 1},
+                                                 {Block::Verify, 1}}));
 }
 
 } // namespace

@@ -161,14 +161,20 @@ TEST_F(TransferTest, AControllerThatKeepsAnotherValueFailsTheWriteNamingIt) {
         std::filesystem::remove("port1.log");
         test::Simulator sim({"--fault", std::string("stuck=") + c.stuck});
         Attach(sim);
+        // Every part was taken, so the message also says what was written and that no copy
+        // was kept (this terminal keeps none).
         EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }),
-                  W("Контроллер хранит не то, что записано:\r\n") + W(c.difference));
+                  W("Контроллер хранит не то, что записано:\r\n") + W(c.difference) +
+                      W(".\r\nКонтроллер может теперь хранить часть новой конфигурации. "
+                        "Записано: отключение резервуаров, пороги, маска, скрипт.\r\n"
+                        "Копия прежней конфигурации не сохранялась."));
         EXPECT_FALSE(Terminal.IsConnected());
-        // The read-backs stand in the link log like any other exchange: three writes, three
-        // reads.
+        // The read before and the read-backs stand in the link log like any other exchange:
+        // the tanks the write disables, the thresholds, the new mask and the script; three reads
+        // before, three after.
         const std::string log = Log();
-        EXPECT_EQ(Count(log, "< 20 10 "), 3);
-        EXPECT_EQ(Count(log, "< 20 03 "), 3);
+        EXPECT_EQ(Count(log, "< 20 10 "), 4);
+        EXPECT_EQ(Count(log, "< 20 03 "), 6);
     }
 }
 

@@ -23,7 +23,10 @@ using test::W;
 using TRegisters = std::array<uint16_t, TRegisterPeer::RegisterCount>;
 
 constexpr const char* NoException = "<no exception>";
-constexpr size_t ThresholdReadBack = 4; // the request that reads registers 36..67 back
+// The requests of a write of Written() over Previous(): three reads for the copy, the tanks it
+// disables, the thresholds, the new mask, the script, then the three read-backs.
+constexpr size_t ThresholdReadBack = 8; // the request that reads registers 36..67 back
+constexpr size_t ScriptReadBack = 9;
 
 TTerminalConfig Written() {
     TTerminalConfig config;
@@ -69,12 +72,18 @@ TEST_F(WriteVerifyTest, AValidWriteSendsTheSameWritesAndThenReadsEachBlockBack) 
     for (const TBytes& request : peer.Received()) {
         heads.push_back(Head(request));
     }
-    EXPECT_EQ(heads, (std::vector<std::array<int, 3>>{{0x10, 32, 1},
+    // The script is read back over its whole area, so that no read-back answer has the byte
+    // count of another.
+    EXPECT_EQ(heads, (std::vector<std::array<int, 3>>{{0x03, 32, 1},
+                                                      {0x03, 36, 32},
+                                                      {0x03, 256, 100},
+                                                      {0x10, 32, 1},
                                                       {0x10, 36, 32},
+                                                      {0x10, 32, 1},
                                                       {0x10, 256, 5},
                                                       {0x03, 32, 1},
                                                       {0x03, 36, 32},
-                                                      {0x03, 256, 5}}));
+                                                      {0x03, 256, 100}}));
     EXPECT_EQ(peer.Registers()[32], 0x8001);
     EXPECT_EQ(peer.Registers()[37], 0x5A1E);
     EXPECT_EQ(peer.Registers()[260], 0x0000);
@@ -109,10 +118,40 @@ TEST_F(WriteVerifyTest, AReadBackThatDiffersFailsTheWriteWithBothValues) {
     });
     EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Written()); }),
               W("Контроллер хранит не то, что записано:\r\n"
-                "Резервуар 1, Hmax: ожидалось 50, в контроллере 51"));
+                "Резервуар 1, Hmax: ожидалось 50, в контроллере 51.\r\n"
+                "Контроллер может теперь хранить часть новой конфигурации. Записано: "
+                "отключение резервуаров, пороги, маска, скрипт.\r\n"
+                "Копия прежней конфигурации не сохранялась."));
     EXPECT_FALSE(Terminal.IsConnected());
     peer.Stop();
-    EXPECT_EQ(peer.Requests(), 6u);
+    EXPECT_EQ(peer.Requests(), 10u);
+}
+
+// A script image of 32 registers, the size of the thresholds' block.
+TTerminalConfig WithScriptOf32Registers() {
+    TTerminalConfig config = Written();
+    std::vector<std::string> lines(12, " 03 01 02 03 04");
+    lines.emplace_back(" 05 01 02"); // 63 bytes and the end byte
+    config.Script.Assign(lines);
+    return config;
+}
+
+// The thresholds' read-back answered again, late, just as the script's read-back goes out: it
+// is no answer to the script's read, whose byte count differs, and never a named difference.
+TEST_F(WriteVerifyTest, ALateReadBackAnswerIsNeverTakenForTheScriptsOwn) {
+    TBytes thresholdsAnswer;
+    TRegisterPeer peer(Line, Previous(), [&](size_t request, const TBytes& answer) {
+        if (request == ThresholdReadBack) {
+            thresholdsAnswer = answer;
+        }
+        if (request == ScriptReadBack) {
+            TBytes both = thresholdsAnswer;
+            both.insert(both.end(), answer.begin(), answer.end());
+            return TPeerReply{both};
+        }
+        return TPeerReply{answer};
+    });
+    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(WithScriptOf32Registers()); }), NoException);
 }
 
 } // namespace
