@@ -2,6 +2,7 @@
 #include "base/Cancellation.h"
 #include "base/Text.h"
 #include "protocol/ConfigCheck.h"
+#include "protocol/ExceptionAnswer.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
@@ -168,8 +169,9 @@ std::string KeepCopy(const TTerminal& terminal, const TTerminalConfig& before) {
     }
 }
 
-// Sends the plan and proves it; a failure once the controller has taken a first write says
-// what it took and where the copy is.
+// Sends the plan and proves it. A failure once a first write has gone out says what the
+// controller took, what it may have taken (a write whose answer never came may still have been
+// applied) and where the copy is.
 void SendAndProve(TTerminal& terminal, const std::vector<TWriteStep>& steps,
                   const TWriteImage& image, const std::string& copy) {
     size_t done = 0;
@@ -179,17 +181,19 @@ void SendAndProve(TTerminal& terminal, const std::vector<TWriteStep>& steps,
         }
         RaiseDifferences(ImageDifferences(image, ReadBack(terminal, image)));
     } catch (const Exception& e) {
-        if (done == 0) {
+        // A refusal by the controller is an answer: that block did not land.
+        const bool refused = dynamic_cast<const TExceptionAnswer*>(&e) != nullptr;
+        const size_t unconfirmed = refused ? steps.size() : done;
+        if (done == 0 && refused) {
             throw;
         }
-        std::vector<std::string> written;
-        std::vector<std::string> notWritten;
+        TWriteParts parts;
         for (size_t i = 0; i < steps.size(); ++i) {
-            (i < done ? written : notWritten).push_back(steps[i].Name);
+            (i < done ? parts.Written : i == unconfirmed ? parts.Unconfirmed : parts.NotWritten)
+                .push_back(steps[i].Name);
         }
         const bool cancelled = dynamic_cast<const TCancelled*>(&e) != nullptr;
-        throw TPartialWrite(std::current_exception(), e.message(), cancelled, written, notWritten,
-                            copy);
+        throw TPartialWrite(std::current_exception(), e.message(), cancelled, parts, copy);
     }
 }
 

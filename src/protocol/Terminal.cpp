@@ -5,6 +5,7 @@
 #include "protocol/AnswerMatch.h"
 #include "protocol/AnswerReader.h"
 #include "protocol/AttemptBound.h"
+#include "protocol/ExceptionAnswer.h"
 #include "protocol/ReplyTimeout.h"
 
 #include <algorithm>
@@ -225,13 +226,13 @@ void TTerminal::RaiseTransactError(int32_t code) {
     case StatusTimeout:
         throw TReplyTimeout();
     case 1:
-        Raise(Cp1251("Функция не поддерживается"));
+        throw TExceptionAnswer(Cp1251("Функция не поддерживается"), code);
     case 2:
-        Raise(Cp1251("Неверный адрес"));
+        throw TExceptionAnswer(Cp1251("Неверный адрес"), code);
     case 3:
-        Raise(Cp1251("Неверное значение"));
+        throw TExceptionAnswer(Cp1251("Неверное значение"), code);
     default:
-        Raise(Format(Cp1251("Неизвестная ошибка: %d"), code));
+        throw TExceptionAnswer(Format(Cp1251("Неизвестная ошибка: %d"), code), code);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "base/Text.h"
 #include "config/FilePath.h"
 
+#include <utility>
+
 namespace dravik {
 namespace {
 
@@ -14,15 +16,27 @@ std::string Joined(const std::vector<std::string>& parts) {
     return out;
 }
 
-std::string PartsLine(const std::vector<std::string>& written,
-                      const std::vector<std::string>& notWritten) {
-    std::string line = Cp1251("Контроллер может теперь хранить часть новой конфигурации. "
-                              "Записано: ") +
-                       Joined(written);
-    if (!notWritten.empty()) {
-        line += Cp1251("; не записано: ") + Joined(notWritten);
+// One group of parts with its lead, capitalised when it begins the list.
+struct TPartGroup {
+    const char* First;
+    const char* Later;
+    const std::vector<std::string>& Names;
+};
+
+// "Записано: маска, пороги; не подтверждено: скрипт.", leaving out the empty groups.
+std::string PartsLine(const TWriteParts& parts) {
+    std::string line = Cp1251("Контроллер может теперь хранить часть новой конфигурации.");
+    const TPartGroup groups[] = {{"Записано: ", "записано: ", parts.Written},
+                                 {"Не подтверждено: ", "не подтверждено: ", parts.Unconfirmed},
+                                 {"Не записано: ", "не записано: ", parts.NotWritten}};
+    std::string listed;
+    for (const TPartGroup& group : groups) {
+        if (!group.Names.empty()) {
+            listed += listed.empty() ? Cp1251(group.First) : "; " + Cp1251(group.Later);
+            listed += Joined(group.Names);
+        }
     }
-    return line + ".";
+    return listed.empty() ? line : line + " " + listed + ".";
 }
 
 std::string CopyLine(const std::string& copy) {
@@ -35,9 +49,8 @@ std::string CopyLine(const std::string& copy) {
 } // namespace
 
 TPartialWrite::TPartialWrite(std::exception_ptr cause, const std::string& causeMessage,
-                             bool cancelled, const std::vector<std::string>& written,
-                             const std::vector<std::string>& notWritten, std::string copy)
-    : Exception(WithFullStop(causeMessage) + "\r\n" + PartsLine(written, notWritten) + "\r\n" +
+                             bool cancelled, const TWriteParts& parts, std::string copy)
+    : Exception(WithFullStop(causeMessage) + "\r\n" + PartsLine(parts) + "\r\n" +
                 CopyLine(copy)),
       Cause(std::move(cause)), Cancelled(cancelled), Copy(std::move(copy)) {}
 

@@ -15,14 +15,21 @@ public:
     using Exception::Exception;
 };
 
-// A write that failed, or was cancelled, after the controller had taken part of it. The message
+// The parts of a write by what became of them: acknowledged, sent without an answer (the
+// controller may have applied it), never sent. Each names a block in the user's words.
+struct TWriteParts {
+    std::vector<std::string> Written;
+    std::vector<std::string> Unconfirmed;
+    std::vector<std::string> NotWritten;
+};
+
+// A write that failed, or was cancelled, once its first write had gone out. The message
 // is the failure's, then that the controller may hold part of the new configuration with the
-// parts written and not written, then where the copy of the previous configuration is.
+// parts written, unconfirmed and not written, then where the copy of the previous configuration is.
 class TPartialWrite : public Exception {
 public:
     TPartialWrite(std::exception_ptr cause, const std::string& causeMessage, bool cancelled,
-                  const std::vector<std::string>& written,
-                  const std::vector<std::string>& notWritten, std::string copy);
+                  const TWriteParts& parts, std::string copy);
 
     std::exception_ptr Cause; // what stopped the write; the advice for it still applies
     bool Cancelled = false;   // the user, or a signal, stopped it

@@ -1,0 +1,226 @@
+// What a write sends over what the controller holds, against a scripted controller on a
+// pseudo-terminal: only the blocks that change, in an order that never enables a tank over
+// thresholds that were not checked, with the copy kept before the first of them, and what a cut
+// at any point leaves behind.
+#include "RegisterPeer.h"
+#include "protocol/RegisterMap.h"
+#include "protocol/Terminal.h"
+#include "protocol/WriteFailures.h"
+#include "support/Messages.h"
+#include "support/PseudoTerminal.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace dravik {
+namespace {
+
+using test::MessageOf;
+using test::TBytes;
+using test::TPeerReply;
+using test::TRegisterPeer;
+using test::W;
+using TRegisters = std::array<uint16_t, TRegisterPeer::RegisterCount>;
+
+constexpr const char* NoException = "<no exception>";
+constexpr size_t CopyReads = 3; // the write's first requests: mask, thresholds, script area
+constexpr uint16_t EndOfScript = 0x0000;
+
+// Tanks 1 and 2 enabled at 10/20/30, tank 3 disabled at 0/0/0, a script of one end command.
+TTerminalConfig Old() {
+    TTerminalConfig config;
+    config.Tanks[0] = {1, 10, 20, 30};
+    config.Tanks[1] = {1, 10, 20, 30};
+    config.Script.Add(" 00");
+    return config;
+}
+
+TRegisters Registers(const TTerminalConfig& config) {
+    TRegisters registers{};
+    registers[MaskRegister] = TankMask(config);
+    for (size_t i = 0; i < TankCount; ++i) {
+        PackTank(config.Tanks[i], &registers[ThresholdRegister + 2 * i]);
+    }
+    registers[ScriptRegister] = EndOfScript;
+    return registers;
+}
+
+// Tank 1 gets new thresholds, tank 2 is disabled, tank 3 is enabled, the script is new.
+TTerminalConfig New() {
+    TTerminalConfig config = Old();
+    config.Tanks[0] = {1, 40, 50, 60};
+    config.Tanks[1].active = 0;
+    config.Tanks[2] = {1, 15, 25, 35};
+    config.Script.Assign(std::vector<std::string>{" 04 01 02", " 00"});
+    return config;
+}
+
+// A write request's start and, for the mask, the value it sends.
+struct TSent {
+    int Start = 0;
+    int Mask = -1;
+    bool operator==(const TSent&) const = default;
+};
+
+std::vector<TSent> Writes(const TRegisterPeer& peer) {
+    std::vector<TSent> writes;
+    for (const TBytes& request : peer.Received()) {
+        if (request[1] == 0x10) {
+            const int start = request[2] << 8 | request[3];
+            writes.push_back({start, start == MaskRegister ? request[7] << 8 | request[8] : -1});
+        }
+    }
+    return writes;
+}
+
+TTankRecord Levels(const TRegisters& registers, size_t tank) {
+    TTankRecord record;
+    UnpackTank(&registers[ThresholdRegister + 2 * tank], record);
+    return record;
+}
+
+bool SameLevels(const TTankRecord& a, const TTankRecord& b) {
+    return a.hmin == b.hmin && a.hmax == b.hmax && a.hhigh == b.hhigh;
+}
+
+class WriteOrderTest : public ::testing::Test {
+protected:
+    test::TempDir Dir; // the link log lands in the current directory
+    test::PseudoTerminal Line;
+    TTerminal Terminal;
+
+    void SetUp() override { Terminal.Resolver = FixedDevice(Line.SlavePath()); }
+};
+
+TEST_F(WriteOrderTest, OnlyWhatChangesIsSentDisabledTanksFirstEnabledOnesLast) {
+    struct Case {
+        const char* Name;
+        std::function<void(TTerminalConfig&)> Change;
+        std::vector<TSent> Expected;
+    };
+    const Case cases[] = {
+        {"nothing differs: nothing is written", [](TTerminalConfig&) {}, {}},
+        {"a threshold of an enabled tank", [](TTerminalConfig& c) { c.Tanks[0].hhigh = 31; },
+         {{ThresholdRegister}}},
+        {"a tank enabled: its thresholds before the mask",
+         [](TTerminalConfig& c) { c.Tanks[2] = {1, 1, 2, 3}; },
+         {{ThresholdRegister}, {MaskRegister, 0x0007}}},
+        {"a tank disabled, nothing else", [](TTerminalConfig& c) { c.Tanks[1].active = 0; },
+         {{MaskRegister, 0x0001}}},
+        {"the script alone", [](TTerminalConfig& c) { c.Script.Assign({" 04 01 02", " 00"}); },
+         {{ScriptRegister}}},
+        {"everything: disable, thresholds, enable, script", [](TTerminalConfig& c) { c = New(); },
+         {{MaskRegister, 0x0001}, {ThresholdRegister}, {MaskRegister, 0x0005}, {ScriptRegister}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTerminalConfig config = Old();
+        c.Change(config);
+        TRegisterPeer peer(Line, Registers(Old()));
+        std::vector<std::string> changes;
+        EXPECT_EQ(MessageOf([&] { changes = Terminal.WriteConfig(config); }), NoException);
+        peer.Stop();
+        EXPECT_EQ(Writes(peer), c.Expected);
+        EXPECT_EQ(changes.empty(), c.Expected.empty());
+        if (c.Expected.empty()) {
+            EXPECT_EQ(peer.Requests(), CopyReads); // no read-back of what was not written
+        }
+    }
+}
+
+// The line is cut right after each write of the plan has been taken: every enabled tank still
+// holds its own old thresholds or its new, checked ones, and the message names what was taken.
+TEST_F(WriteOrderTest, ACutAfterAnyWriteLeavesNoEnabledTankOnUncheckedThresholds) {
+    // The line goes as the answer to a write leaves the controller: the master may or may not
+    // read that answer first.
+    const std::pair<const char*, const char*> parts[] = {
+        {"Не подтверждено: отключение резервуаров; не записано: пороги, маска, скрипт.",
+         "Записано: отключение резервуаров; не записано: пороги, маска, скрипт."},
+        {"Записано: отключение резервуаров; не подтверждено: пороги; не записано: маска, скрипт.",
+         "Записано: отключение резервуаров, пороги; не записано: маска, скрипт."},
+        {"Записано: отключение резервуаров, пороги; не подтверждено: маска; не записано: скрипт.",
+         "Записано: отключение резервуаров, пороги, маска; не записано: скрипт."},
+        {"Записано: отключение резервуаров, пороги, маска; не подтверждено: скрипт.",
+         "Записано: отключение резервуаров, пороги, маска, скрипт."},
+    };
+    const TTerminalConfig before = Old();
+    const TTerminalConfig after = New();
+    for (size_t cut = 0; cut < std::size(parts); ++cut) {
+        SCOPED_TRACE(cut);
+        test::PseudoTerminal line; // a hung-up line does not come back
+        Terminal.Resolver = FixedDevice(line.SlavePath());
+        TRegisterPeer peer(line, Registers(before), [cut](size_t request, const TBytes& answer) {
+            return TPeerReply{answer, false, request == CopyReads + cut};
+        });
+        const std::string message = MessageOf([&] { Terminal.WriteConfig(after); });
+        peer.Stop();
+        EXPECT_TRUE(message.find(W(parts[cut].first)) != std::string::npos ||
+                    message.find(W(parts[cut].second)) != std::string::npos)
+            << message;
+        EXPECT_NE(message.find(W("Контроллер может теперь хранить часть новой конфигурации")),
+                  std::string::npos);
+        const TRegisters& held = peer.Registers();
+        for (size_t i = 0; i < TankCount; ++i) {
+            if ((held[MaskRegister] >> i & 1) == 0) {
+                continue;
+            }
+            const TTankRecord levels = Levels(held, i);
+            const bool own = before.Tanks[i].active != 0 && SameLevels(levels, before.Tanks[i]);
+            const bool checked = after.Tanks[i].active != 0 && SameLevels(levels, after.Tanks[i]);
+            EXPECT_TRUE(own || checked) << "tank " << i + 1;
+        }
+    }
+}
+
+TEST_F(WriteOrderTest, TheCopyIsKeptBeforeTheFirstWriteOrTheWriteSendsNothing) {
+    {
+        TRegisterPeer peer(Line, Registers(Old()));
+        size_t requestsBefore = 0;
+        TTerminalConfig kept;
+        Terminal.KeepBefore = [&](const TTerminalConfig& held) {
+            requestsBefore = peer.Requests();
+            kept = held;
+            return std::string("/copies/COM1.cfg");
+        };
+        EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(New()); }), NoException);
+        EXPECT_EQ(requestsBefore, CopyReads);
+        EXPECT_EQ(kept, Old());
+    }
+    {
+        TRegisterPeer peer(Line, Registers(Old()));
+        Terminal.KeepBefore = [](const TTerminalConfig&) -> std::string {
+            Raise(W("Копия конфигурации не сохранена: диск полон"));
+        };
+        try {
+            Terminal.WriteConfig(New());
+            ADD_FAILURE() << "the write went ahead without its copy";
+        } catch (const TCopyNotKept& e) {
+            EXPECT_EQ(e.message(), W("Копия конфигурации не сохранена: диск полон"));
+        }
+        peer.Stop();
+        EXPECT_EQ(peer.Requests(), CopyReads);
+        EXPECT_EQ(peer.Registers(), Registers(Old()));
+    }
+}
+
+// A write cut after its first write names the copy, and the cause travels with it.
+TEST_F(WriteOrderTest, ThePartialWriteNamesTheCopyAndCarriesItsCause) {
+    TRegisterPeer peer(Line, Registers(Old()), [](size_t request, const TBytes& answer) {
+        return TPeerReply{answer, false, request == CopyReads};
+    });
+    Terminal.KeepBefore = [](const TTerminalConfig&) { return std::string("/copies/COM1.cfg"); };
+    try {
+        Terminal.WriteConfig(New());
+        ADD_FAILURE() << "the cut went unnoticed";
+    } catch (const TPartialWrite& e) {
+        EXPECT_EQ(e.Copy, "/copies/COM1.cfg");
+        EXPECT_FALSE(e.Cancelled);
+        EXPECT_TRUE(e.message().ends_with(
+            W("Прежняя конфигурация контроллера сохранена в файле /copies/COM1.cfg")))
+            << e.message();
+        EXPECT_THROW(std::rethrow_exception(e.Cause), Exception);
+    }
+}
+
+} // namespace
+} // namespace dravik
