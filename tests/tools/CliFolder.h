@@ -1,7 +1,8 @@
 #pragma once
 
-// What the tests of dravik_cli's commands share: a fresh current folder, and a configuration file
-// that every command accepts, with a copy that differs in one threshold.
+// What the tests of dravik_cli's commands share: a fresh current folder and state folder, and a
+// configuration file that every command accepts, with a copy that differs in one threshold.
+#include "StateHome.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
@@ -27,6 +28,7 @@ protected:
         WriteBytes("changed.cfg", changed);
     }
 
+    StateHome State;
     TempDir Dir;
 };
 

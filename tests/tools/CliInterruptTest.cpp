@@ -1,6 +1,7 @@
 // dravik_cli stopped by a signal in the middle of its work, and dravik_cli in a Russian locale:
 // the command ends in order (exit status 128 + the signal, the link log block complete, the
 // line free for the next user) and every text keeps its code page.
+#include "StateHome.h"
 #include "base/Text.h"
 #include "support/CliProcess.h"
 #include "support/Files.h"
@@ -60,6 +61,7 @@ int OpenAsOrdinaryUser(const std::string& link) {
 
 class CliInterruptTest : public ::testing::Test {
 protected:
+    StateHome State;
     TempDir Dir;
 };
 

@@ -22,6 +22,17 @@ namespace {
 
 class CliTest : public CliFolderTest {};
 
+// The file a failed write's message says the previous configuration is kept in.
+std::string CopyFileNamed(const std::string& err) {
+    const std::string lead = "сохранена в файле ";
+    const size_t from = err.find(lead);
+    if (from == std::string::npos) {
+        return "";
+    }
+    const size_t start = from + lead.size();
+    return err.substr(start, err.find(".cfg", start) + 4 - start);
+}
+
 TEST_F(CliTest, ReadsToStandardOutputAndToAFile) {
     Simulator sim;
     const CliRun toStdout = Cli("read --device " + sim.Link());
@@ -198,19 +209,32 @@ TEST_F(CliTest, VerifyAgreesAfterAWriteAndReportsAChangedRegisterWithStatusThree
     EXPECT_EQ(refused.err.rfind("Ошибка загрузки скрипта \"04\"", 0), 0u) << refused.err;
 }
 
+// The controller took the writes before the read-back found the stuck register: the message
+// names what was written and the copy of what it held, and how to put that copy back.
 TEST_F(CliTest, AWriteThatTheControllerDoesNotKeepFailsWithStatusOne) {
     Simulator sim({"--fault", "stuck=39"}); // tank 2's alarm level, 85 in the simulator
     WriteBytes("good.cfg", GoodCfg);
     const CliRun run = Cli("write good.cfg --device " + sim.Link());
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string copy = CopyFileNamed(run.err);
+    ASSERT_TRUE(copy.starts_with(State.History() + "/COM1-")) << run.err;
     EXPECT_EQ(run.err, "Контроллер хранит не то, что записано:\n"
-                       "Резервуар 2, Авария: ожидалось 0, в контроллере 85.\n");
+                       "Резервуар 2, Авария: ожидалось 0, в контроллере 85.\n"
+                       "Контроллер может теперь хранить часть новой конфигурации. Записано: "
+                       "отключение резервуаров, пороги, скрипт.\n"
+                       "Прежняя конфигурация контроллера сохранена в файле " +
+                           copy +
+                           ".\n"
+                           "Вернуть прежнюю конфигурацию: dravik_cli write '" +
+                           copy + "' -d '" + sim.Link() + "'\n");
 }
 
 TEST_F(CliTest, UsageErrorsGiveStatusTwoAndHelpGivesTheUsage) {
     for (const char* arguments :
          {"", "frobnicate", "read extra", "write", "check a.cfg --port 3", "read --port 300",
-          "read --port", "read --bogus", "verify", "verify a.cfg b.cfg", "verify a.cfg -o x.cfg"}) {
+          "read --port", "read --bogus", "verify", "verify a.cfg b.cfg", "verify a.cfg -o x.cfg",
+          "history extra", "history --port 3", "read --no-backup", "write a.cfg --json"}) {
         SCOPED_TRACE(arguments);
         const CliRun run = Cli(arguments);
         EXPECT_EQ(run.status, 2);

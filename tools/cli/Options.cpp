@@ -6,8 +6,10 @@
 namespace dravik::cli {
 namespace {
 
-// getopt_long's code for an option without a short form.
+// getopt_long's codes for the options without a short form.
 constexpr int LogDirCode = 256;
+constexpr int NoBackupCode = 257;
+constexpr int JsonCode = 258;
 // getopt_long's code for an argument that is not an option, with "-" leading the short options.
 constexpr int ArgumentCode = 1;
 // "-": keep every argument in its place (whatever POSIXLY_CORRECT says), ":": tell a missing
@@ -19,6 +21,8 @@ const option LongOptions[] = {
     {"device", required_argument, nullptr, 'd'},
     {"output", required_argument, nullptr, 'o'},
     {"log-dir", required_argument, nullptr, LogDirCode},
+    {"no-backup", no_argument, nullptr, NoBackupCode},
+    {"json", no_argument, nullptr, JsonCode},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -64,6 +68,12 @@ void TakeOption(int code, char** argv, TOptions& o, std::vector<std::string>& po
     case LogDirCode:
         o.LogFolder = optarg;
         break;
+    case NoBackupCode:
+        o.NoBackup = true;
+        break;
+    case JsonCode:
+        o.Json = true;
+        break;
     case 'h':
         o.Help = true;
         break;
@@ -83,11 +93,13 @@ void CheckCommand(TOptions& o, const std::vector<std::string>& positional) {
     }
     o.Command = positional[0];
     const bool wantsFile = o.Command == "write" || o.Command == "check" || o.Command == "verify";
-    if (o.Command != "read" && !wantsFile) {
+    if (o.Command != "read" && o.Command != "history" && !wantsFile) {
         throw TUsageError{"unknown command " + o.Command};
     }
     if (positional.size() != (wantsFile ? 2u : 1u)) {
-        throw TUsageError{o.Command + (wantsFile ? " wants one FILE" : " takes no FILE (use -o)")};
+        throw TUsageError{o.Command + (wantsFile             ? " wants one FILE"
+                                       : o.Command == "read" ? " takes no FILE (use -o)"
+                                                             : " takes no FILE")};
     }
     if (wantsFile) {
         o.File = positional[1];
@@ -95,29 +107,45 @@ void CheckCommand(TOptions& o, const std::vector<std::string>& positional) {
     if (!o.Output.empty() && o.Command != "read") {
         throw TUsageError{"-o belongs to read"};
     }
-    if (o.Command == "check" && (o.Port || !o.Device.empty() || o.LogFolder)) {
-        throw TUsageError{"check works offline and takes no port or log folder"};
+    if (o.NoBackup && o.Command != "write") {
+        throw TUsageError{"--no-backup belongs to write"};
+    }
+    if (o.Json && o.Command != "history") {
+        throw TUsageError{"--json belongs to history, ports and scan"};
+    }
+    const bool offline = o.Command == "check" || o.Command == "history";
+    if (offline && (o.Port || !o.Device.empty() || o.LogFolder)) {
+        throw TUsageError{o.Command + " works offline and takes no port or log folder"};
     }
 }
 
 } // namespace
 
-const char* const Synopsis = "Usage: dravik_cli read [-p N] [-d PATH] [--log-dir DIR] [-o FILE]\n"
-                             "       dravik_cli write FILE [-p N] [-d PATH] [--log-dir DIR]\n"
-                             "       dravik_cli verify FILE [-p N] [-d PATH] [--log-dir DIR]\n"
-                             "       dravik_cli check FILE\n"
-                             "       dravik_cli ports [--json] [--settings FILE]\n"
-                             "       dravik_cli scan [--json] [--settings FILE] [--log-dir DIR]\n"
-                             "       dravik_cli --help | --version\n";
+const char* const Synopsis =
+    "Usage: dravik_cli read [-p N] [-d PATH] [--log-dir DIR] [-o FILE]\n"
+    "       dravik_cli write FILE [-p N] [-d PATH] [--log-dir DIR] [--no-backup]\n"
+    "       dravik_cli verify FILE [-p N] [-d PATH] [--log-dir DIR]\n"
+    "       dravik_cli check FILE\n"
+    "       dravik_cli history [--json]\n"
+    "       dravik_cli ports [--json] [--settings FILE]\n"
+    "       dravik_cli scan [--json] [--settings FILE] [--log-dir DIR]\n"
+    "       dravik_cli --help | --version\n";
 
 const char* const UsageDetails =
     "\n"
-    "  read    read the controller's configuration and write it as a .cfg file to FILE,\n"
-    "          or to standard output\n"
-    "  write   load FILE and write it to the controller, then read it back to prove it\n"
-    "  verify  read the controller and compare it with what write FILE would leave in it;\n"
-    "          print each difference on standard output\n"
-    "  check   validate FILE as write would; on success print the script registers from 256\n"
+    "  read     read the controller's configuration and write it as a .cfg file to FILE,\n"
+    "           or to standard output; a copy is kept in the history\n"
+    "  write    load FILE and write to the controller what differs from it, then read it back\n"
+    "           to prove it; print each difference written on standard output. What the\n"
+    "           controller held is kept in the history first; when it cannot be, nothing\n"
+    "           is written\n"
+    "  verify   read the controller and compare it with what write FILE would leave in it;\n"
+    "           print each difference on standard output\n"
+    "  check    validate FILE as write would; on success print the script registers from 256\n"
+    "  history  list the configurations kept in $XDG_STATE_HOME/dravik_conf/history\n"
+    "           (~/.local/state/dravik_conf/history), newest first: time, COM port, device,\n"
+    "           why it was kept (read, before-write) and its file. To put one back in the\n"
+    "           controller: dravik_cli write FILE\n"
     "A FILE of - is standard input; -o - is standard output. Options may come before or after\n"
     "the command; after -- every argument is a command or a FILE.\n"
     "\n"
@@ -129,6 +157,8 @@ const char* const UsageDetails =
     "  -d, --device=PATH   use this serial device; N then only names the log port<N>.log\n"
     "      --log-dir=DIR   write the link log port<N>.log to folder DIR\n"
     "  -o, --output=FILE   write the configuration read to FILE instead of standard output\n"
+    "      --no-backup     write without keeping a copy of what the controller held\n"
+    "      --json          history: print a JSON array instead of the table\n"
     "  -h, --help          print this text and exit\n"
     "  -V, --version       print the version and exit\n"
     "\n"

@@ -1,24 +1,30 @@
 // dravik_cli: headless backup and restore of a controller's configuration.
+#include "HistoryCommand.h"
 #include "LogFolder.h"
 #include "Options.h"
 #include "PortCommands.h"
 #include "StandardStreams.h"
+#include "WriteReport.h"
 #include "base/Cancellation.h"
 #include "base/Exception.h"
 #include "base/ProgramGuard.h"
 #include "base/Text.h"
 #include "base/Version.h"
 #include "config/ConfigFile.h"
+#include "config/ConfigHistory.h"
 #include "config/Settings.h"
 #include "protocol/ConfigCheck.h"
 #include "protocol/FailureAdvice.h"
+#include "protocol/HistoryCopies.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
+#include "protocol/WriteFailures.h"
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +81,29 @@ void SetUpTerminal(TTerminal& terminal, const TOptions& o) {
     }
 }
 
+// What the technician can do about a failure, said on standard error after its message.
+void SayAdvice(const std::exception& failure, const TTerminal& terminal) {
+    for (const std::string& line :
+         FailureAdvice(failure, terminal.Port, terminal.Resolver, ThisHost())) {
+        std::fputs((ForTerminal(line) + '\n').c_str(), stderr);
+    }
+}
+
+// A write the controller took in part: how to put the copy back, then the advice for what
+// stopped it, which still applies. A stop by a signal keeps the signal's status.
+int SayPartialWrite(const TPartialWrite& e, const TTerminal& terminal, const TOptions& o) {
+    Say(e.message());
+    if (!e.Copy.empty()) {
+        std::fputs(RestoreLine(e.Copy, o).c_str(), stderr);
+    }
+    try {
+        std::rethrow_exception(e.Cause);
+    } catch (const std::exception& cause) {
+        SayAdvice(cause, terminal);
+    }
+    return e.Cancelled ? ExitSignalBase + InterruptSignal : ExitFailed;
+}
+
 // Runs a command on the controller. Its failure is said with what to do about it, the advice
 // lines after the message (an interruption is not a failure of the line and goes on up).
 template <typename F>
@@ -85,25 +114,51 @@ int WithTerminal(const TOptions& o, F&& command) {
         return command(terminal);
     } catch (const TCancelled&) {
         throw;
+    } catch (const TPartialWrite& e) {
+        return SayPartialWrite(e, terminal, o);
+    } catch (const TCopyNotKept& e) {
+        Say(e.message());
+        std::fputs(NoBackupLine, stderr);
+        return ExitFailed;
     } catch (const Exception& e) {
         Say(e.message());
-        for (const std::string& line :
-             FailureAdvice(e, terminal.Port, terminal.Resolver, ThisHost())) {
-            std::fputs((ForTerminal(line) + '\n').c_str(), stderr);
-        }
+        SayAdvice(e, terminal);
         return ExitFailed;
     }
 }
 
+void SaveRead(const TOptions& o, const TTerminalConfig& config) {
+    if (o.Output.empty() || o.Output == StandardStreamName) {
+        WriteStandardOutput(ConfigToXml(config));
+    } else {
+        SaveConfigFile(o.Output, config);
+    }
+}
+
+// A copy that cannot be kept takes nothing from the read itself: it is only said.
+void KeepReadInHistory(const TTerminal& terminal, const TTerminalConfig& config) {
+    try {
+        KeepReadCopy(terminal, HistoryFolder(), config);
+    } catch (const Exception& e) {
+        std::fputs("Предупреждение: ", stderr);
+        Say(e.message());
+    }
+}
+
+// A script area that cannot be decoded still gives the tanks and the lines before the fault:
+// they are saved and kept like any read, and the failure is said after.
 int Read(const TOptions& o) {
     return WithTerminal(o, [&](TTerminal& terminal) {
         TTerminalConfig config;
-        terminal.ReadConfig(config);
-        if (o.Output.empty() || o.Output == StandardStreamName) {
-            WriteStandardOutput(ConfigToXml(config));
-        } else {
-            SaveConfigFile(o.Output, config);
+        try {
+            terminal.ReadConfig(config);
+        } catch (const TScriptDecodeError&) {
+            SaveRead(o, config);
+            KeepReadInHistory(terminal, config);
+            throw;
         }
+        SaveRead(o, config);
+        KeepReadInHistory(terminal, config);
         return ExitSuccess;
     });
 }
@@ -111,7 +166,10 @@ int Read(const TOptions& o) {
 int Write(const TOptions& o) {
     const TTerminalConfig config = LoadFile(o.File);
     return WithTerminal(o, [&](TTerminal& terminal) {
-        terminal.WriteConfig(config);
+        if (!o.NoBackup) {
+            KeepCopiesBeforeWrites(terminal, HistoryFolder());
+        }
+        ReportWritten(terminal.WriteConfig(config));
         return ExitSuccess;
     });
 }
@@ -174,6 +232,9 @@ int Run(const TOptions& o) {
     }
     if (o.Command == "verify") {
         return Verify(o);
+    }
+    if (o.Command == "history") {
+        return ListKeptConfigurations(HistoryFolder(), o.Json);
     }
     return Check(o);
 }

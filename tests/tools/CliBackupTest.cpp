@@ -1,0 +1,230 @@
+// dravik_cli keeping the controller's configuration: the copy before each write, the copy of each
+// read, the list of them, and a write that stops halfway.
+#include "CliFolder.h"
+#include "support/CliProcess.h"
+#include "support/Files.h"
+#include "support/Simulator.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace dravik::test {
+namespace {
+
+constexpr int MaskRegister = 32;
+constexpr int ThresholdFirst = 36;
+constexpr int TankCount = 16;
+constexpr int ScriptFirst = 256;
+constexpr int ScriptLast = 355;
+
+class CliBackupTest : public CliFolderTest {
+protected:
+    // The copies in the history whose names carry the reason ("read", "before-write").
+    std::vector<std::string> Kept(const std::string& reason) const {
+        std::vector<std::string> files;
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(State.History(), missing)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find("-" + reason) != std::string::npos) {
+                files.push_back(entry.path().string());
+            }
+        }
+        return files;
+    }
+
+    // The simulator's state file goes; only a write request brings it back.
+    static bool WrittenTo(const Simulator& sim, const std::string& arguments) {
+        std::remove(sim.StatePath().c_str());
+        const CliRun run = Cli(arguments);
+        EXPECT_EQ(run.status, 0) << arguments << "\n" << run.err;
+        return std::filesystem::exists(sim.StatePath());
+    }
+};
+
+// The script registers in the simulator's state file format, the area's bytes two to a register.
+std::string ScriptState(const std::vector<uint8_t>& area) {
+    std::string lines;
+    for (int r = ScriptFirst; r <= ScriptLast; ++r) {
+        const size_t k = static_cast<size_t>(r - ScriptFirst) * 2;
+        const unsigned high = k < area.size() ? area[k] : 0;
+        const unsigned low = k + 1 < area.size() ? area[k + 1] : 0;
+        char line[32];
+        std::snprintf(line, sizeof line, "%d 0x%02X%02X\n", r, high, low);
+        lines += line;
+    }
+    return lines;
+}
+
+// 65 commands of three bytes and one of four: 199 bytes, the area's last byte the end.
+std::vector<uint8_t> FullScript() {
+    std::vector<uint8_t> area;
+    for (int i = 0; i < 65; ++i) {
+        area.insert(area.end(), {0x04, 0x01, 0x02});
+    }
+    area.insert(area.end(), {0x07, 0x01, 0x02, 0x03, 0x00});
+    return area;
+}
+
+TEST_F(CliBackupTest, AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBack) {
+    Simulator sim;
+    const std::map<int, uint16_t> original = sim.State();
+    WriteBytes("good.cfg", GoodCfg);
+    const CliRun write = Cli("write good.cfg --port 5 --device " + sim.Link());
+    EXPECT_EQ(write.status, 0) << write.err;
+    // Each difference written, a line each: the default's second tank is disabled by the file.
+    EXPECT_NE(write.out.find("Резервуар 2, включён: ожидалось нет, в контроллере да\n"),
+              std::string::npos)
+        << write.out;
+    EXPECT_EQ(write.err, "");
+    const std::vector<std::string> copies = Kept("before-write");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(sim.State(), original);
+
+    const CliRun restore = Cli("write '" + copies[0] + "' --device " + sim.Link());
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(sim.State(), original);
+
+    const CliRun json = Cli("history --json");
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("[\n  {\"time\": \"", 0), 0u) << json.out;
+    EXPECT_TRUE(json.out.ends_with("}\n]\n")) << json.out;
+    for (const char* field :
+         {"\"port\": ", "\"device\": ", "\"reason\": \"before-write\"", "\"path\": \""}) {
+        EXPECT_NE(json.out.find(field), std::string::npos) << field;
+    }
+    EXPECT_NE(json.out.find("\"port\": 5, \"device\": \"" + sim.Link()), std::string::npos);
+    EXPECT_NE(json.out.find("\"path\": \"" + copies[0] + "\"}"), std::string::npos);
+}
+
+TEST_F(CliBackupTest, AnEmptyHistoryIsAnEmptyListWithANote) {
+    const CliRun table = Cli("history");
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.out, "TIME  COM  DEVICE  REASON  FILE\n");
+    EXPECT_EQ(table.err, "no configuration kept in " + State.History() + "\n");
+    const CliRun json = Cli("history --json");
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, "[]\n");
+}
+
+TEST_F(CliBackupTest, AWriteWithNothingToChangeWritesNothingAndKeepsNoCopy) {
+    Simulator sim;
+    WriteBytes("good.cfg", GoodCfg);
+    ASSERT_TRUE(WrittenTo(sim, "write good.cfg --device " + sim.Link()));
+    EXPECT_FALSE(WrittenTo(sim, "write good.cfg --device " + sim.Link()));
+    const CliRun again = Cli("write good.cfg --device " + sim.Link());
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "Контроллер уже хранит эту конфигурацию: ничего не записано.\n");
+    EXPECT_EQ(Kept("before-write").size(), 1u);
+}
+
+// What a read saves is what the controller holds: verify agrees and write has nothing to do.
+TEST_F(CliBackupTest, AReadSavedAgreesWithTheControllerAndIsKept) {
+    WriteBytes("full.txt", ScriptState(FullScript()));
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"a disabled tank holding thresholds", {}},
+        {"a script of 199 bytes", {"--state", Dir.File("full.txt")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Simulator sim(c.arguments);
+        const size_t keptBefore = Kept("read").size();
+        const CliRun read = Cli("read -o saved.cfg --device " + sim.Link());
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(Kept("read").size(), keptBefore + 1);
+        const CliRun verify = Cli("verify saved.cfg --device " + sim.Link());
+        EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+        EXPECT_FALSE(WrittenTo(sim, "write saved.cfg --device " + sim.Link()));
+    }
+}
+
+TEST_F(CliBackupTest, AnErasedScriptAreaStillGivesTheTanksAndFails) {
+    std::string erased;
+    for (int r = ScriptFirst; r <= ScriptLast; ++r) {
+        erased += std::to_string(r) + " 0xFFFF\n";
+    }
+    WriteBytes("erased.txt", erased);
+    Simulator sim({"--state", Dir.File("erased.txt")});
+    const CliRun read = Cli("read -o saved.cfg --device " + sim.Link());
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.err.rfind("Ошибка чтения скрипта", 0), 0u) << read.err;
+    const std::string saved = ReadBytes("saved.cfg");
+    EXPECT_NE(saved.find("<item index=\"0\" active=\"-1\" hmin=\"10\" hmax=\"50\" hhigh=\"90\"/>"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("<item index=\"15\""), std::string::npos);
+    EXPECT_EQ(Kept("read").size(), 1u);
+}
+
+TEST_F(CliBackupTest, ABusyControllerIsAskedAgain) {
+    Simulator sim({"--fault", "busy=36:2"});
+    WriteBytes("good.cfg", GoodCfg);
+    const CliRun write = Cli("write good.cfg --device " + sim.Link());
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(sim.State().at(ThresholdFirst), 0x0A32);
+}
+
+// Cut after the read of the copy (three requests) and the first write: the tanks to disable are.
+TEST_F(CliBackupTest, AWriteCutHalfwayNamesWhatWasWrittenAndTheCopy) {
+    Simulator sim({"--fault", "hangup=4"});
+    const std::map<int, uint16_t> original = sim.State();
+    WriteBytes("good.cfg", GoodCfg);
+    const CliRun cut = Cli("write good.cfg --device " + sim.Link());
+    EXPECT_EQ(cut.status, 1);
+    const std::vector<std::string> copies = Kept("before-write");
+    ASSERT_EQ(copies.size(), 1u);
+    for (const std::string& text :
+         {std::string("Контроллер может теперь хранить часть новой конфигурации. Записано: "
+                      "отключение резервуаров; не записано: пороги, скрипт.\n"),
+          "Прежняя конфигурация контроллера сохранена в файле " + copies[0] + ".\n",
+          "Вернуть прежнюю конфигурацию: dravik_cli write '" + copies[0] + "' -d '" + sim.Link() +
+              "'\n"}) {
+        EXPECT_NE(cut.err.find(text), std::string::npos) << cut.err;
+    }
+    const std::map<int, uint16_t> left = sim.State();
+    // The simulator is back behind the same link: the whole write gives the new thresholds.
+    ASSERT_EQ(Cli("write good.cfg --device " + sim.Link()).status, 0);
+    const std::map<int, uint16_t> written = sim.State();
+    for (int tank = 0; tank < TankCount; ++tank) {
+        if ((left.at(MaskRegister) >> tank & 1) == 0) {
+            continue;
+        }
+        SCOPED_TRACE("tank " + std::to_string(tank + 1));
+        for (const int r : {ThresholdFirst + 2 * tank, ThresholdFirst + 2 * tank + 1}) {
+            EXPECT_TRUE(left.at(r) == original.at(r) || left.at(r) == written.at(r)) << r;
+        }
+    }
+}
+
+TEST_F(CliBackupTest, AWriteWhoseCopyCannotBeKeptSendsNothingUnlessToldToGoWithout) {
+    Simulator sim;
+    WriteBytes("good.cfg", GoodCfg);
+    WriteBytes("not-a-folder", "");
+    const std::string prefix = "XDG_STATE_HOME=" + Dir.File("not-a-folder") + " ";
+    std::remove(sim.StatePath().c_str());
+    const CliRun refused =
+        Cli("write good.cfg --device " + sim.Link(), "/dev/null", "cli.out", prefix);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.rfind("Копия конфигурации не сохранена", 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find("\nС ключом --no-backup запись идёт без копии.\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(sim.StatePath()));
+
+    const CliRun without =
+        Cli("write good.cfg --no-backup --device " + sim.Link(), "/dev/null", "cli.out", prefix);
+    EXPECT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(sim.State().at(MaskRegister), 0x0001);
+}
+
+} // namespace
+} // namespace dravik::test

@@ -1,0 +1,55 @@
+#include "HistoryCommand.h"
+
+#include "JsonText.h"
+#include "TextTable.h"
+#include "config/ConfigHistory.h"
+
+#include <iostream>
+#include <vector>
+
+namespace dravik::cli {
+namespace {
+
+constexpr int ExitSuccess = 0;
+constexpr const char* NoValue = "-";
+
+void PrintJson(const std::vector<THistoryEntry>& entries) {
+    std::cout << "[";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const THistoryEntry& e = entries[i];
+        std::cout << (i == 0 ? "\n" : ",\n")
+                  << "  {\"time\": " << JsonString(HistoryTimeText(e.Time))
+                  << ", \"port\": " << e.Port
+                  << ", \"device\": " << (e.Device.empty() ? "null" : JsonString(e.Device))
+                  << ", \"reason\": " << JsonString(HistoryReasonName(e.Reason))
+                  << ", \"path\": " << JsonString(e.Path) << "}";
+    }
+    std::cout << (entries.empty() ? "]\n" : "\n]\n");
+}
+
+void PrintRows(const std::vector<THistoryEntry>& entries) {
+    std::vector<std::vector<std::string>> rows = {{"TIME", "COM", "DEVICE", "REASON", "FILE"}};
+    for (const THistoryEntry& e : entries) {
+        rows.push_back({HistoryTimeText(e.Time), "COM" + std::to_string(e.Port),
+                        e.Device.empty() ? NoValue : e.Device, HistoryReasonName(e.Reason),
+                        e.Path});
+    }
+    PrintTable(rows);
+}
+
+} // namespace
+
+int ListKeptConfigurations(const std::string& folder, bool json) {
+    const std::vector<THistoryEntry> entries = ListHistory(folder);
+    if (json) {
+        PrintJson(entries);
+        return ExitSuccess;
+    }
+    PrintRows(entries);
+    if (entries.empty()) {
+        std::cerr << "no configuration kept in " << folder << '\n';
+    }
+    return ExitSuccess;
+}
+
+} // namespace dravik::cli
