@@ -184,7 +184,7 @@ TEST_F(CliBackupTest, AWriteCutHalfwayNamesWhatWasWrittenAndTheCopy) {
     ASSERT_EQ(copies.size(), 1u);
     for (const std::string& text :
          {std::string("Контроллер может теперь хранить часть новой конфигурации. Записано: "
-                      "отключение резервуаров; не записано: пороги, скрипт.\n"),
+                      "отключение резервуаров; не подтверждено: пороги; не записано: скрипт.\n"),
           "Прежняя конфигурация контроллера сохранена в файле " + copies[0] + ".\n",
           "Вернуть прежнюю конфигурацию: dravik_cli write '" + copies[0] + "' -d '" + sim.Link() +
               "'\n"}) {
