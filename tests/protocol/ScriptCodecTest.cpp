@@ -1,3 +1,4 @@
+#include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 
 #include "support/Messages.h"
@@ -177,6 +178,41 @@ TEST(EncodeScript, RefusesAScriptThatDoesNotFitTheController) {
     EXPECT_EQ(MessageOf([&] { EncodeScript(lines); }),
               W("Ошибка загрузки скрипта \"04 01 02\":\r\n"
                 "Скрипт слишком длинный: 201 байт (не более 199)"));
+}
+
+// Commands of 199 bytes read back with their end command in the area's last byte: the backup
+// encodes to the same 200 bytes in 100 registers, and the end command is not counted against
+// the 199.
+TEST(EncodeScript, TheEndCommandInTheAreasLastByteFits) {
+    TScriptLines lines;
+    for (int i = 0; i < 10; ++i) {
+        lines.Add(" 01 0F 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"); // 18 bytes
+    }
+    for (int i = 0; i < 3; ++i) {
+        lines.Add(" 03 00 00 00 00");
+    }
+    lines.Add(" 07 00 00 00"); // 199
+    lines.Add(" 00");
+    const TEncodedScript encoded = EncodeScript(lines);
+    EXPECT_EQ(encoded.Count, 200);
+    EXPECT_EQ(encoded.Needed, 199);
+    const std::vector<uint16_t> image = ScriptImage(encoded);
+    ASSERT_EQ(image.size(), 100u);
+    TScriptLines read;
+    DecodeScript(ScriptAreaBytes(image.data()), read);
+    EXPECT_EQ(read, lines);
+
+    lines.Add("; a comment after the end is still no command");
+    EXPECT_EQ(EncodeScript(lines).Count, 200);
+    TScriptLines longer = lines;
+    longer.Assign(std::vector<std::string>{});
+    for (int i = 0; i < lines.Count() - 2; ++i) {
+        longer.Add(lines[i]);
+    }
+    longer.Add(" 04 01 02");
+    EXPECT_EQ(MessageOf([&] { EncodeScript(longer); }),
+              W("Ошибка загрузки скрипта \"04 01 02\":\r\n"
+                "Скрипт слишком длинный: 202 байт (не более 199)"));
 }
 
 TEST(EncodeScript, ReportsEveryProblemOnceInLineOrder) {

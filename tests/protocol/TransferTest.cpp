@@ -1,5 +1,7 @@
 // Whole configurations between the master and dravik_sim, whose registers libmodbus serves:
 // the raw registers after a write are the controller's view, not our own unpacking.
+#include "protocol/RegisterMap.h"
+#include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Messages.h"
@@ -251,6 +253,52 @@ TEST_F(TransferTest, DroppedRequestsAreRetriedAndAHangUpGivesThePortMessage) {
     EXPECT_NE(config.Tanks[0].active, 0); // the mask read before the line went
     // The controller is back behind its link: the next read works with the same terminal.
     EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), "<no exception>");
+}
+
+// A controller busy with the thresholds refuses their write twice with exception 6: it is tried
+// again like a lost answer and lands. Busy for good, the write ends with the tanks it disabled
+// first, and the controller's refusal leaves the thresholds named as not written.
+TEST_F(TransferTest, ABusyControllerIsAskedAgainAndAlwaysBusyEndsTheWriteInOrder) {
+    {
+        test::Simulator sim({"--fault", "busy=36:2"});
+        Attach(sim);
+        ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }), "<no exception>");
+        EXPECT_EQ(sim.State().at(36), 0x0A32);
+    }
+    test::Simulator sim({"--fault", "busy=36"});
+    Attach(sim);
+    const std::map<int, uint16_t> before = sim.State();
+    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }),
+              W("Неизвестная ошибка: 6.\r\nКонтроллер может теперь хранить часть новой "
+                "конфигурации. Записано: отключение резервуаров; не записано: пороги, маска, "
+                "скрипт.\r\nКопия прежней конфигурации не сохранялась."));
+    const std::map<int, uint16_t> after = sim.State();
+    EXPECT_EQ(after.at(32), before.at(32) & TankMask(Sample()));
+    EXPECT_EQ(after.at(36), before.at(36));
+}
+
+// An erased script area (all 0xFF) holds no script, yet the read still gives the sixteen tanks.
+TEST_F(TransferTest, AnAreaThatHoldsNoScriptStillGivesItsTanks) {
+    const std::string state = Dir.File("erased.txt");
+    {
+        std::ofstream out(state);
+        out << "32 0x0001\n36 0x0A32\n37 0x5A1E\n";
+        for (int r = 256; r <= 355; ++r) {
+            out << r << " 0xFFFF\n";
+        }
+    }
+    test::Simulator sim({"--state", state});
+    Attach(sim);
+    TTerminalConfig config;
+    try {
+        Terminal.ReadConfig(config);
+        ADD_FAILURE() << "an erased area was decoded";
+    } catch (const TScriptDecodeError& e) {
+        EXPECT_EQ(e.message(), W("Ошибка чтения скрипта: Неизвестная команда \" FF\""));
+    }
+    EXPECT_EQ(config.Tanks[0], (TTankRecord{1, 10, 50, 90}));
+    EXPECT_EQ(config.Script.Count(), 0);
+    EXPECT_FALSE(Terminal.IsConnected());
 }
 
 } // namespace
