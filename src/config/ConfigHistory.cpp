@@ -69,9 +69,9 @@ std::optional<TName> ParseName(const std::string& file) {
         !file.ends_with(Extension)) {
         return std::nullopt;
     }
-    const std::string rest = file.substr(static_cast<size_t>(consumed),
-                                         file.size() - static_cast<size_t>(consumed) -
-                                             Extension.size());
+    const std::string rest =
+        file.substr(static_cast<size_t>(consumed),
+                    file.size() - static_cast<size_t>(consumed) - Extension.size());
     for (const THistoryReason reason : {THistoryReason::Read, THistoryReason::BeforeWrite}) {
         const std::string word = HistoryReasonName(reason);
         if (!rest.starts_with(word)) {
@@ -102,7 +102,8 @@ std::string CommentSafe(const std::string& text) {
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = byte >= 0x20 && byte < 0x7F && !(c == '-' && !out.empty() && out.back() == '-');
+        const bool plain =
+            byte >= 0x20 && byte < 0x7F && !(c == '-' && !out.empty() && out.back() == '-');
         out += plain ? c : '?';
     }
     return out;
@@ -148,9 +149,9 @@ std::vector<TFound> FindCopies(const std::string& folder) {
          it.increment(error)) {
         const std::string file = it->path().filename().string();
         if (const std::optional<TName> name = ParseName(file)) {
-            found.push_back({THistoryEntry{it->path().string(), name->Time, name->Port, "",
-                                           name->Reason},
-                             name->Sequence});
+            found.push_back(
+                {THistoryEntry{it->path().string(), name->Time, name->Port, "", name->Reason},
+                 name->Sequence});
         }
     }
     std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
@@ -189,16 +190,16 @@ std::string KeepInHistory(const std::string& folder, const TTerminalConfig& conf
                           const std::string& device, THistoryReason reason) {
     if (!MakeFolders(folder, UserFolderMode)) {
         const int error = errno;
-        RaiseNotKept(Format(CannotCreateFile, MessagePath(folder).c_str(),
-                            FileReason(error).c_str()));
+        RaiseNotKept(
+            Format(CannotCreateFile, MessagePath(folder).c_str(), FileReason(error).c_str()));
     }
     TName name{port, CurrentClock().Now(), reason, 1};
     name.Time.Millisecond = 0;
     std::string path = folder + "/" + NameText(name);
     while (Exists(path)) {
         if (++name.Sequence > MaxSequence) {
-            RaiseNotKept(Format(CannotCreateFile, MessagePath(path).c_str(),
-                                FileReason(EEXIST).c_str()));
+            RaiseNotKept(
+                Format(CannotCreateFile, MessagePath(path).c_str(), FileReason(EEXIST).c_str()));
         }
         path = folder + "/" + NameText(name);
     }

@@ -189,7 +189,9 @@ void SendAndProve(TTerminal& terminal, const std::vector<TWriteStep>& steps,
         }
         TWriteParts parts;
         for (size_t i = 0; i < steps.size(); ++i) {
-            (i < done ? parts.Written : i == unconfirmed ? parts.Unconfirmed : parts.NotWritten)
+            (i < done           ? parts.Written
+             : i == unconfirmed ? parts.Unconfirmed
+                                : parts.NotWritten)
                 .push_back(steps[i].Name);
         }
         const bool cancelled = dynamic_cast<const TCancelled*>(&e) != nullptr;

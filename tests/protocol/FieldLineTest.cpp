@@ -167,8 +167,7 @@ TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
             const Bytes more = line.Available();
             heard.insert(heard.end(), more.begin(), more.end());
             for (size_t length = 0; (length = RequestLength(heard)) != 0;) {
-                due.emplace_back(Clock::now() + std::chrono::milliseconds(650),
-                                 LateAnswer(heard));
+                due.emplace_back(Clock::now() + std::chrono::milliseconds(650), LateAnswer(heard));
                 heard.erase(heard.begin(), heard.begin() + static_cast<long>(length));
             }
             while (!due.empty() && due.front().first <= Clock::now()) {

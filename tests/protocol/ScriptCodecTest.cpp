@@ -1,6 +1,6 @@
-#include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 
+#include "protocol/RegisterMap.h"
 #include "support/Messages.h"
 
 #include <random>

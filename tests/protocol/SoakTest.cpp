@@ -31,10 +31,10 @@ using test::W;
 constexpr const char* NoException = "<no exception>";
 constexpr int ShortCycles = 30;
 constexpr unsigned DefaultSeed = 20240607;
-constexpr int Attempts = 5;       // of one exchange before it gives up
-constexpr int ReadExchanges = 3;  // of a read
-constexpr int MostWrites = 4;      // the tanks disabled, thresholds, the new mask, the script
-constexpr int MostDropped = 6;     // up to one more than an exchange survives
+constexpr int Attempts = 5;      // of one exchange before it gives up
+constexpr int ReadExchanges = 3; // of a read
+constexpr int MostWrites = 4;    // the tanks disabled, thresholds, the new mask, the script
+constexpr int MostDropped = 6;   // up to one more than an exchange survives
 // Before a hang-up: all of a write's at most, three reads for the copy and three read-backs.
 constexpr int MostAnswered = 2 * ReadExchanges + MostWrites;
 constexpr int MostException = 6;
@@ -170,7 +170,8 @@ int WriteExchanges(const std::map<int, uint16_t>& before, const TTerminalConfig&
     const std::vector<uint16_t> image = ScriptImage(EncodeScript(config.Script));
     bool scriptDiffers = false;
     for (size_t k = 0; k < image.size(); ++k) {
-        scriptDiffers = scriptDiffers || before.at(ScriptRegister + static_cast<int>(k)) != image[k];
+        scriptDiffers =
+            scriptDiffers || before.at(ScriptRegister + static_cast<int>(k)) != image[k];
     }
     const int writes = int{(oldMask & ~newMask) != 0} + int{levelsDiffer} +
                        int{(newMask & ~oldMask) != 0} + int{scriptDiffers};

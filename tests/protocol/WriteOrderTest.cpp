@@ -100,16 +100,24 @@ TEST_F(WriteOrderTest, OnlyWhatChangesIsSentDisabledTanksFirstEnabledOnesLast) {
     };
     const Case cases[] = {
         {"nothing differs: nothing is written", [](TTerminalConfig&) {}, {}},
-        {"a threshold of an enabled tank", [](TTerminalConfig& c) { c.Tanks[0].hhigh = 31; },
+        {"a threshold of an enabled tank",
+         [](TTerminalConfig& c) { c.Tanks[0].hhigh = 31; },
          {{ThresholdRegister}}},
         {"a tank enabled: its thresholds before the mask",
-         [](TTerminalConfig& c) { c.Tanks[2] = {1, 1, 2, 3}; },
+         [](TTerminalConfig& c) {
+             c.Tanks[2] = {1, 1, 2, 3};
+         },
          {{ThresholdRegister}, {MaskRegister, 0x0007}}},
-        {"a tank disabled, nothing else", [](TTerminalConfig& c) { c.Tanks[1].active = 0; },
+        {"a tank disabled, nothing else",
+         [](TTerminalConfig& c) { c.Tanks[1].active = 0; },
          {{MaskRegister, 0x0001}}},
-        {"the script alone", [](TTerminalConfig& c) { c.Script.Assign({" 04 01 02", " 00"}); },
+        {"the script alone",
+         [](TTerminalConfig& c) {
+             c.Script.Assign({" 04 01 02", " 00"});
+         },
          {{ScriptRegister}}},
-        {"everything: disable, thresholds, enable, script", [](TTerminalConfig& c) { c = New(); },
+        {"everything: disable, thresholds, enable, script",
+         [](TTerminalConfig& c) { c = New(); },
          {{MaskRegister, 0x0001}, {ThresholdRegister}, {MaskRegister, 0x0005}, {ScriptRegister}}},
     };
     for (const Case& c : cases) {
