@@ -1,5 +1,8 @@
 #include "ui/ControllerCommand.h"
 
+#include "base/Exception.h"
+#include "protocol/HistoryCopies.h"
+#include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
 
 #include <utility>
@@ -25,23 +28,49 @@ void TControllerCommand::Run() {
         terminal.Resolver = Input.Resolver;
         terminal.Cancellation = &Cancellation;
         terminal.Progress = [this](const TTransferStep& step) { Report(step); };
-        switch (Input.Kind) {
-        case TCommandKind::Read:
-            terminal.ReadConfig(Input.Config);
-            break;
-        case TCommandKind::Write:
-            terminal.WriteConfig(Input.Config);
-            break;
-        case TCommandKind::Compare:
-            Found = terminal.VerifyConfig(Input.Config);
-            break;
-        }
+        Transfer(terminal);
     } catch (...) {
         Error = std::current_exception();
     }
     // The queued call is what hands Config, Found and Error over: it is posted after both were set.
     QMetaObject::invokeMethod(
         this, [this] { Finish(); }, Qt::QueuedConnection);
+}
+
+void TControllerCommand::Transfer(TTerminal& terminal) {
+    switch (Input.Kind) {
+    case TCommandKind::Read:
+        try {
+            terminal.ReadConfig(Input.Config);
+        } catch (const TScriptDecodeError&) {
+            // The tanks and the lines before the fault are what the controller holds: kept too.
+            KeepReadCopy(terminal);
+            throw;
+        }
+        KeepReadCopy(terminal);
+        break;
+    case TCommandKind::Write:
+        if (!Input.History.empty()) {
+            KeepCopiesBeforeWrites(terminal, Input.History);
+        }
+        Found = terminal.WriteConfig(Input.Config);
+        break;
+    case TCommandKind::Compare:
+        Found = terminal.VerifyConfig(Input.Config);
+        break;
+    }
+}
+
+// A copy that cannot be kept does not undo the read: the window says so beside its outcome.
+void TControllerCommand::KeepReadCopy(const TTerminal& terminal) {
+    if (Input.History.empty()) {
+        return;
+    }
+    try {
+        dravik::KeepReadCopy(terminal, Input.History, Input.Config);
+    } catch (const Exception& e) {
+        CopyError = e.message();
+    }
 }
 
 void TControllerCommand::Report(const TTransferStep& step) {

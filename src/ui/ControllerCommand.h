@@ -14,18 +14,24 @@
 
 #include <QObject>
 
+namespace dravik {
+class TTerminal;
+}
+
 namespace dravik::ui {
 
 // Compare reads what a write of the configuration would have sent and lists the differences.
 enum class TCommandKind { Read, Write, Compare };
 
-// What a command is given: the port as the window's terminal holds it and the configuration to
-// write (a read starts from it and gives it back filled in).
+// What a command is given: the port as the window's terminal holds it, the configuration to
+// write (a read starts from it and gives it back filled in) and the folder of the history, where
+// a read keeps what it read and a write what the controller held before (empty: no copies).
 struct TCommandInput {
     TCommandKind Kind = TCommandKind::Read;
     uint8_t Port = 1;
     TPortResolver Resolver;
     TTerminalConfig Config;
+    std::string History;
 };
 
 // One read or write of the controller on a thread of its own. The thread touches only what this
@@ -56,11 +62,17 @@ public:
     // failure, if any.
     const TTerminalConfig& Config() const { return Input.Config; }
     std::exception_ptr Failure() const { return Error; }
-    // Once a comparison has finished: what the controller holds otherwise than the configuration.
+    // Once a comparison has finished: what the controller holds otherwise than the configuration;
+    // once a write has: what it wrote (none: the controller held it already).
     const std::vector<std::string>& Differences() const { return Found; }
+    // Once a read has finished: why its copy was not kept (Windows-1251); empty when it was, or
+    // when none was to be kept.
+    const std::string& CopyFailure() const { return CopyError; }
 
 private:
     void Run();
+    void Transfer(TTerminal& terminal);
+    void KeepReadCopy(const TTerminal& terminal);
     void Report(const TTransferStep& step);
     void Finish();
 
@@ -69,6 +81,7 @@ private:
     TCancellation Cancellation;
     std::exception_ptr Error;
     std::vector<std::string> Found;
+    std::string CopyError;
     std::thread Thread;
 };
 

@@ -4,7 +4,10 @@
 #include "base/Text.h"
 #include "config/ConfigFile.h"
 #include "protocol/ConfigCheck.h"
+#include "protocol/ScriptCodec.h"
+#include "protocol/WriteFailures.h"
 #include "ui/CellInteger.h"
+#include "ui/CommandAdvice.h"
 #include "ui/CommandProgress.h"
 #include "ui/ErrorGuard.h"
 #include "ui/NumberEdit.h"
@@ -181,6 +184,10 @@ void TfmMain::CreateActions() {
         this, "acTraffic", QStringLiteral("Журнал обмена"),
         ThemeIcon(QStringLiteral("utilities-log-viewer"), QStyle::SP_FileDialogDetailedView));
     SetShortcut(acTraffic, QKeySequence(Qt::CTRL | Qt::Key_L), acTraffic->text()); // L for log
+    acHistory =
+        MakeAction(this, "acHistory", QStringLiteral("История"),
+                   ThemeIcon(QStringLiteral("document-open-recent"), QStyle::SP_BrowserReload));
+    SetShortcut(acHistory, QKeySequence(Qt::CTRL | Qt::Key_H), acHistory->text()); // H: history
 
     const auto command = [this](QAction* action, void (TfmMain::*handler)()) {
         connect(action, &QAction::triggered, this,
@@ -193,6 +200,7 @@ void TfmMain::CreateActions() {
     command(acIcWrite, &TfmMain::acIcWriteExecute);
     command(acIcCompare, &TfmMain::acIcCompareExecute);
     command(acTraffic, &TfmMain::acTrafficExecute);
+    command(acHistory, &TfmMain::acHistoryExecute);
     command(acConfig, &TfmMain::acConfigExecute);
     command(acWriteToFile, &TfmMain::acWriteToFileExecute);
     command(acLoadFromFile, &TfmMain::acLoadFromFileExecute);
@@ -215,7 +223,7 @@ void TfmMain::CreateToolBar() {
     ToolBar1->setStyleSheet(ToolBarStyle);
     for (QAction* action : {acLoadFromFile, acWriteToFile, static_cast<QAction*>(nullptr), acConfig,
                             static_cast<QAction*>(nullptr), acIcRead, acIcWrite, acIcCompare,
-                            static_cast<QAction*>(nullptr), acTraffic}) {
+                            static_cast<QAction*>(nullptr), acTraffic, acHistory}) {
         if (action == nullptr) {
             ToolBar1->addSeparator();
             continue;
@@ -477,17 +485,20 @@ void TfmMain::ConfigToView() {
 }
 
 void TfmMain::DisableCommands() {
-    for (QAction* action : {acIcRead, acIcWrite, acIcCompare, acWriteToFile, acLoadFromFile}) {
+    for (QAction* action :
+         {acIcRead, acIcWrite, acIcCompare, acWriteToFile, acLoadFromFile, acHistory}) {
         action->setEnabled(false);
     }
 }
 
+// An outcome may start the next command (a write after its look): that one keeps them disabled.
 void TfmMain::UpdateCommands() {
-    acIcRead->setEnabled(true);
+    acIcRead->setEnabled(!IsCommandRunning());
     acIcWrite->setEnabled(acIcRead->isEnabled() && dsTank->rowCount() > 0);
     acIcCompare->setEnabled(acIcWrite->isEnabled());
     acWriteToFile->setEnabled(acIcRead->isEnabled());
     acLoadFromFile->setEnabled(acIcRead->isEnabled());
+    acHistory->setEnabled(acIcRead->isEnabled());
 }
 
 void TfmMain::LoadConfigFile(const QString& fileName) {
@@ -515,11 +526,19 @@ void TfmMain::acIcReadExecute() {
     DisableCommands();
     ClearView();
     setWindowModified(false); // nothing is left in the view to lose
-    StartCommand(TCommandKind::Read);
+    StartCommand(TCommandKind::Read, *Config, HistoryPath);
 }
 
+// The write first compares, so that the user sees every difference before anything is sent;
+// the write itself follows the answer (AskBeforeWrite).
 void TfmMain::acIcWriteExecute() {
-    StartWithView(TCommandKind::Write);
+    WriteAfterComparison = true;
+    try {
+        StartWithView(TCommandKind::Compare);
+    } catch (...) {
+        WriteAfterComparison = false;
+        throw;
+    }
 }
 
 // The view against the controller, neither of them changed: the same comparison as the check
@@ -537,12 +556,14 @@ void TfmMain::StartWithView(TCommandKind kind) {
         UpdateCommands();
         throw;
     }
-    StartCommand(kind);
+    StartCommand(kind, *Config, HistoryPath);
 }
 
-// The command gets copies of the port and of Config; the view stays closed to edits meanwhile,
-// since a read's outcome replaces it.
-void TfmMain::StartCommand(TCommandKind kind) {
+// The command gets copies of the port and of the configuration; the view stays closed to edits
+// meanwhile, since a read's outcome replaces it. An empty history keeps no copy.
+void TfmMain::StartCommand(TCommandKind kind, const TTerminalConfig& config,
+                           const std::string& history) {
+    DisableCommands();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     pcConfig->setEnabled(false);
     lblLastResult->hide();
@@ -550,7 +571,7 @@ void TfmMain::StartCommand(TCommandKind kind) {
         new TCommandProgress([this] { Command->Cancel(); }, lblLastResult->parentWidget());
     lblLastResult->parentWidget()->layout()->addWidget(CommandProgress);
     Command = std::make_unique<TControllerCommand>(
-        TCommandInput{kind, Terminal->Port, Terminal->Resolver, *Config},
+        TCommandInput{kind, Terminal->Port, Terminal->Resolver, config, history},
         TControllerCommand::THandlers{[this](const TTransferStep& step) {
                                           CommandProgress->Show(step);
                                           emit CommandStepShown(StepText(step));
@@ -582,59 +603,136 @@ void TfmMain::CommandFinished() {
             ShowOutcome(*done);
         },
         [&](const std::exception& failure) {
-            return FailureAdvice(failure, done->Port(), done->Resolver(), AdviceHost);
+            return CommandAdvice(failure, done->Port(), done->Resolver(), AdviceHost);
         });
 }
 
 void TfmMain::ShowOutcome(const TControllerCommand& command) {
     const QString time = QTime::currentTime().toString(TimeFormat);
-    const bool read = command.Kind() == TCommandKind::Read;
-    if (command.Kind() == TCommandKind::Compare) {
+    switch (command.Kind()) {
+    case TCommandKind::Read:
+        ShowReadOutcome(command, time);
+        return;
+    case TCommandKind::Write:
+        ShowWriteOutcome(command, time);
+        return;
+    case TCommandKind::Compare:
         ShowComparisonOutcome(command, time);
         return;
     }
-    if (read) {
-        *Config = command.Config(); // what the transfer stored, even before a failure
-    }
+}
+
+// A script that cannot be decoded still leaves the tanks and the lines before the fault in
+// sight: they are what the controller holds, and the user may repair the script and write.
+void TfmMain::ShowReadOutcome(const TControllerCommand& command, const QString& time) {
+    *Config = command.Config(); // what the transfer stored, even before a failure
     if (const std::exception_ptr failure = command.Failure()) {
         try {
             std::rethrow_exception(failure);
-        } catch (const TCancelled&) {
-            ShowLastResult(QStringLiteral("Прервано %1").arg(time));
-            if (read) {
+        } catch (const TScriptDecodeError& e) {
+            ConfigToView();
+            ShowLastResult(QStringLiteral("Чтение не удалось %1").arg(time));
+            if (command.CopyFailure().empty()) {
                 throw;
             }
-            Raise(Cp1251("Прервано.\r\nКонтроллер может теперь хранить часть новой конфигурации. "
-                         "Чтение из контроллера покажет, что он хранит."));
+            Raise(e.message() + "\r\n" + command.CopyFailure());
+        } catch (const TCancelled&) {
+            ShowLastResult(QStringLiteral("Прервано %1").arg(time));
+            throw;
         } catch (...) {
-            ShowLastResult((read ? QStringLiteral("Чтение не удалось %1")
-                                 : QStringLiteral("Запись не удалась %1"))
-                               .arg(time));
+            ShowLastResult(QStringLiteral("Чтение не удалось %1").arg(time));
             throw;
         }
     }
-    if (read) {
-        ConfigToView();
-        ShowLastResult(QStringLiteral("Считано %1").arg(time));
-    } else {
-        ShowLastResult(QStringLiteral("Записано и проверено %1").arg(time));
+    ConfigToView();
+    ShowLastResult(QStringLiteral("Считано %1").arg(time));
+    setWindowModified(false);
+    if (!command.CopyFailure().empty()) {
+        Raise(command.CopyFailure()); // the read stands; the user must know the copy does not
     }
+}
+
+// A cancel before the first write sent nothing: «Прервано.» says all. One after it comes as a
+// TPartialWrite, whose message says what the controller may hold and where the copy is.
+void TfmMain::ShowWriteOutcome(const TControllerCommand& command, const QString& time) {
+    if (const std::exception_ptr failure = command.Failure()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TCopyNotKept& e) {
+            ShowLastResult(QStringLiteral("Не записано %1").arg(time));
+            OfferWriteWithoutCopy(command, e.message());
+            return;
+        } catch (const TCancelled&) {
+            ShowLastResult(QStringLiteral("Прервано %1").arg(time));
+            throw;
+        } catch (const TPartialWrite& e) {
+            ShowLastResult((e.Cancelled ? QStringLiteral("Прервано %1")
+                                        : QStringLiteral("Запись не удалась %1"))
+                               .arg(time));
+            throw;
+        } catch (...) {
+            ShowLastResult(QStringLiteral("Запись не удалась %1").arg(time));
+            throw;
+        }
+    }
+    if (command.Differences().empty()) {
+        ShowAlreadyHeld(time); // someone wrote the same since the look before the write
+        return;
+    }
+    ShowLastResult(QStringLiteral("Записано и проверено %1").arg(time));
     setWindowModified(false);
 }
 
+// Without the copy there is no way back to what the controller held: only the user may decide
+// to go on.
+void TfmMain::OfferWriteWithoutCopy(const TControllerCommand& command, const std::string& why) {
+    if (NoCopyQuestion(this, ShownMessage(why))) {
+        StartCommand(TCommandKind::Write, command.Config(), std::string());
+    }
+}
+
+void TfmMain::ShowAlreadyHeld(const QString& time) {
+    ShowLastResult(QStringLiteral("Совпадает %1").arg(time));
+    setWindowModified(false); // the controller holds what the view shows, as after a write
+    ShowNotice(this, AlreadyHeldText());
+}
+
 void TfmMain::ShowComparisonOutcome(const TControllerCommand& command, const QString& time) {
+    const bool beforeWrite = std::exchange(WriteAfterComparison, false);
     if (const std::exception_ptr failure = command.Failure()) {
-        ShowLastResult(QStringLiteral("Сравнение не удалось %1").arg(time));
+        const bool cancelled = command.IsCancelled();
+        ShowLastResult((cancelled     ? QStringLiteral("Прервано %1")
+                        : beforeWrite ? QStringLiteral("Запись не удалась %1")
+                                      : QStringLiteral("Сравнение не удалось %1"))
+                           .arg(time));
         std::rethrow_exception(failure);
     }
     QStringList differences;
     for (const std::string& difference : command.Differences()) {
         differences.append(FromCp1251(difference));
     }
+    if (beforeWrite) {
+        AskBeforeWrite(command, differences, time);
+        return;
+    }
     ShowLastResult(
         (differences.isEmpty() ? QStringLiteral("Совпадает %1") : QStringLiteral("Отличается %1"))
             .arg(time));
     ShowComparison(this, differences);
+}
+
+// The write sends the configuration that was compared; the view was closed to edits meanwhile.
+void TfmMain::AskBeforeWrite(const TControllerCommand& command, const QStringList& differences,
+                             const QString& time) {
+    if (differences.isEmpty()) {
+        ShowAlreadyHeld(time);
+        return;
+    }
+    if (!WriteQuestion(this, differences)) {
+        ShowLastResult(QStringLiteral("Не записано %1").arg(time));
+        return;
+    }
+    StartCommand(TCommandKind::Write, command.Config(), HistoryPath);
 }
 
 void TfmMain::acConfigExecute() {
@@ -665,11 +763,44 @@ void TfmMain::acLoadFromFileExecute() {
     if (fileName.isEmpty()) {
         return;
     }
+    LoadIntoView(fileName);
+}
+
+void TfmMain::LoadIntoView(const QString& fileName) {
     const Finally update([this] { UpdateCommands(); });
     LoadConfigFile(fileName);
     ConfigToView();
     setWindowModified(false);
     ShowLastResult(QStringLiteral("Загружено: %1").arg(QFileInfo(fileName).fileName()));
+}
+
+void TfmMain::acHistoryExecute() {
+    const THistoryChoice choice = ShowHistory(this, HistoryPath);
+    switch (choice.Action) {
+    case THistoryChoice::Open:
+        OpenFromHistory(choice.Path);
+        return;
+    case THistoryChoice::Compare:
+        CompareWithHistory(choice.Path);
+        return;
+    case THistoryChoice::None:
+        return;
+    }
+}
+
+// A copy comes into the window as a file does, through the same question.
+void TfmMain::OpenFromHistory(const std::string& path) {
+    if (!MayReplaceView()) {
+        return;
+    }
+    LoadIntoView(QFile::decodeName(path.c_str()));
+}
+
+// The copy against the controller, the view untouched: F7's comparison with another record.
+void TfmMain::CompareWithHistory(const std::string& path) {
+    TTerminalConfig copy;
+    FillConfig(ReadConfigDocument(path), copy);
+    StartCommand(TCommandKind::Compare, copy, HistoryPath);
 }
 
 // The traffic window is shown beside the main one and brought to the front.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/ConfigHistory.h"
 #include "config/Settings.h"
 #include "config/TerminalConfig.h"
 #include "protocol/FailureAdvice.h"
@@ -8,6 +9,8 @@
 #include "ui/ControllerCommand.h"
 #include "ui/FileDialogs.h"
 #include "ui/SaveQuestion.h"
+#include "ui/UfmHistory.h"
+#include "ui/WriteQuestions.h"
 
 #include <memory>
 #include <optional>
@@ -56,6 +59,7 @@ public:
     QAction* acWriteToFile;
     QAction* acLoadFromFile;
     QAction* acTraffic;    // shows «Журнал обмена»
+    QAction* acHistory;    // shows «История», the kept configurations
     TfmTraffic* fmTraffic; // a window of its own, listening from the start
     QTreeWidget* tvConfig;
     QLabel* lblConfigCaption;
@@ -79,6 +83,16 @@ public:
     TComparisonPresenter ShowComparison = ShowComparisonBox;
     // Where the advice for a failed controller command looks; tests hand in a fixture tree.
     TAdviceHost AdviceHost = ThisHost();
+    // The differences a write would send, with the question whether to send them; tests answer.
+    TWriteQuestion WriteQuestion = AskWriteDifferences;
+    // Whether to write when the copy of the controller's configuration cannot be kept.
+    TNoCopyQuestion NoCopyQuestion = AskWriteWithoutCopy;
+    // A word that is neither a failure nor a question: the controller holds this already.
+    TNotice ShowNotice = ShowNoticeBox;
+    // «История»; tests drive the dialog in its place.
+    THistoryBrowser ShowHistory = BrowseHistory;
+    // Where reads and writes keep their copies; tests keep theirs apart from the user's.
+    std::string HistoryPath = HistoryFolder();
 
     // True from the start of a controller command until its outcome has been shown.
     bool IsCommandRunning() const { return Command != nullptr; }
@@ -105,6 +119,7 @@ public:
     void acWriteToFileExecute();
     void acLoadFromFileExecute();
     void acTrafficExecute();
+    void acHistoryExecute();
     void tvConfigChange(QTreeWidgetItem* node);
 
 signals:
@@ -127,10 +142,19 @@ private:
     void FormDestroy();
 
     void StartWithView(TCommandKind kind);
-    void StartCommand(TCommandKind kind);
+    void StartCommand(TCommandKind kind, const TTerminalConfig& config, const std::string& history);
     void CommandFinished();
     void ShowOutcome(const TControllerCommand& command);
+    void ShowReadOutcome(const TControllerCommand& command, const QString& time);
+    void ShowWriteOutcome(const TControllerCommand& command, const QString& time);
     void ShowComparisonOutcome(const TControllerCommand& command, const QString& time);
+    void AskBeforeWrite(const TControllerCommand& command, const QStringList& differences,
+                        const QString& time);
+    void OfferWriteWithoutCopy(const TControllerCommand& command, const std::string& why);
+    void ShowAlreadyHeld(const QString& time);
+    void LoadIntoView(const QString& fileName);
+    void OpenFromHistory(const std::string& path);
+    void CompareWithHistory(const std::string& path);
     void EndCommandDisplay();
     bool MayReplaceView();
     bool SaveToChosenFile();
@@ -143,8 +167,9 @@ private:
     TankCellDelegate* TankCells;
     QTimer* ReviewTimer;
     std::unique_ptr<TControllerCommand> Command;
-    bool Filling = false;       // the window itself fills the view: no change of the user's
-    bool CloseWhenDone = false; // the user closed the window while a command ran
+    bool Filling = false;              // the window itself fills the view: no change of the user's
+    bool CloseWhenDone = false;        // the user closed the window while a command ran
+    bool WriteAfterComparison = false; // the comparison running is F6's look before writing
     QString LastResult;
 };
 

@@ -5,6 +5,7 @@
 #include "ui/CommandProgress.h"
 
 #include <fstream>
+#include <map>
 
 #include <QAction>
 #include <QLabel>
@@ -15,10 +16,6 @@
 
 namespace dravik::test {
 namespace {
-
-const QString WriteCancelled =
-    QStringLiteral("Прервано.\nКонтроллер может теперь хранить часть новой конфигурации. "
-                   "Чтение из контроллера покажет, что он хранит.");
 
 class BackgroundCommandsTest : public WindowTest {
 protected:
@@ -76,9 +73,12 @@ TEST_F(BackgroundCommandsTest, ShowsTheStepsInTheUsersTermsInOrder) {
     EXPECT_EQ(Steps,
               (QStringList{"маска", "маска, Дубль 2", "маска, Дубль 3", "пороги", "скрипт"}));
     Steps.clear();
+    Window->dsTank->setData(Window->dsTank->index(1, ui::TankTableModel::ColHmin), 21);
     Press(Window->acIcWrite);
     ASSERT_TRUE(WaitForCommand());
-    EXPECT_EQ(Steps, (QStringList{"маска", "пороги", "скрипт", "проверка"}));
+    // The look before the write, the copy of what the controller holds, only the block that
+    // changes, and the proof.
+    EXPECT_EQ(Steps, (QStringList{"проверка", "копия", "пороги", "проверка"}));
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
 }
 
@@ -102,25 +102,45 @@ TEST_F(BackgroundCommandsTest, TheAbortButtonAndTheBusyBarExistOnlyWhileACommand
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Esc is pressed as the step is shown, so the command is still running: a write cancelled before
+// it sent anything says only that; one cancelled after says what the controller may hold.
 TEST_F(BackgroundCommandsTest, EscCancelsASilentReadAndAWriteWhichSaysWhatTheControllerMayHold) {
     Simulator silent({"--fault", "silent"});
     Simulator paced({"--pace"});
     const struct {
         const Simulator* simulator;
         QAction* command;
+        QString step;   // Esc while this step is shown
+        int occurrence; // for the how-manyth time
         QString message;
-    } cases[] = {{&silent, Window->acIcRead, QStringLiteral("Прервано.")},
-                 {&paced, Window->acIcWrite, WriteCancelled}};
+        bool sent; // whether the controller took anything
+    } cases[] = {
+        {&silent, Window->acIcRead, "маска", 1, QStringLiteral("Прервано."), false},
+        {&paced, Window->acIcWrite, "копия", 1, QStringLiteral("Прервано."), false},
+        {&paced, Window->acIcWrite, "проверка", 2,
+         QStringLiteral("Прервано.\nКонтроллер может теперь хранить часть новой конфигурации. "
+                        "Записано: "),
+         true},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command->objectName().toStdString());
+        SCOPED_TRACE(c.step.toStdString());
         MapComOne(c.simulator->Link());
         Show(Sample());
         Failures.Texts.clear();
         Steps.clear();
-        StartAndWaitForAStep(c.command);
-        QTest::keyClick(Window.get(), Qt::Key_Escape);
+        const std::map<int, uint16_t> before = c.simulator->State();
+        const QMetaObject::Connection pressing =
+            QObject::connect(Window.get(), &ui::TfmMain::CommandStepShown, [&] {
+                if (Steps.count(c.step) == c.occurrence && Steps.last() == c.step) {
+                    QTest::keyClick(Window.get(), Qt::Key_Escape);
+                }
+            });
+        Press(c.command);
         ASSERT_TRUE(WaitForCommand());
-        EXPECT_EQ(Failures.Texts, QStringList{c.message});
+        QObject::disconnect(pressing);
+        ASSERT_EQ(Failures.Texts.size(), 1);
+        EXPECT_TRUE(Failures.Texts[0].startsWith(c.message)) << Failures.Texts[0].toStdString();
+        EXPECT_EQ(c.simulator->State() != before, c.sent);
         EXPECT_TRUE(Window->lblLastResult->text().contains(QStringLiteral("Прервано")))
             << Window->lblLastResult->text().toStdString();
     }
@@ -147,11 +167,16 @@ TEST_F(BackgroundCommandsTest, TheCaptionBarShowsThePortItsDeviceAndTheLastResul
     const QRegularExpression time(QStringLiteral(" \\d\\d:\\d\\d:\\d\\d$"));
     const struct {
         QAction* command;
+        bool edited; // a threshold changed first
         QString result;
-    } cases[] = {{Window->acIcRead, QStringLiteral("Считано")},
-                 {Window->acIcWrite, QStringLiteral("Записано и проверено")},
-                 {Window->acWriteToFile, QStringLiteral("Сохранено: tanks.cfg")}};
+    } cases[] = {{Window->acIcRead, false, QStringLiteral("Считано")},
+                 {Window->acIcWrite, false, QStringLiteral("Совпадает")},
+                 {Window->acIcWrite, true, QStringLiteral("Записано и проверено")},
+                 {Window->acWriteToFile, false, QStringLiteral("Сохранено: tanks.cfg")}};
     for (const auto& c : cases) {
+        if (c.edited) {
+            Window->dsTank->setData(Window->dsTank->index(1, ui::TankTableModel::ColHmin), 21);
+        }
         Press(c.command);
         ASSERT_TRUE(WaitForCommand());
         const QString shown = Window->lblLastResult->text();
@@ -164,6 +189,7 @@ TEST_F(BackgroundCommandsTest, TheCaptionBarShowsThePortItsDeviceAndTheLastResul
         }
     }
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+    EXPECT_EQ(Notices, QStringList{QStringLiteral("Контроллер уже хранит эту конфигурацию.")});
 }
 
 } // namespace

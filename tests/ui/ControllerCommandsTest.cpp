@@ -5,6 +5,7 @@
 #include "support/Simulator.h"
 #include "ui/TankTableModel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
@@ -108,9 +109,25 @@ TEST_F(ControllerCommandsTest, WriteThatTheControllerDoesNotKeepShowsTheDifferen
     Window->dsTank->setData(Window->dsTank->index(1, ui::TankTableModel::ColHhigh), 86);
     Press(Window->acIcWrite);
     ASSERT_TRUE(WaitForCommand());
-    EXPECT_EQ(Failures.Texts, QStringList{QStringLiteral("Контроллер хранит не то, что записано:\n"
-                                                         "Резервуар 2, Авария: ожидалось 86, в "
-                                                         "контроллере 85.")});
+    // The thresholds were taken: the write stopped part way, and the way back is named.
+    ASSERT_EQ(Failures.Texts.size(), 1);
+    const QStringList lines = Failures.Texts[0].split('\n');
+    ASSERT_EQ(lines.size(), 4) << Failures.Texts[0].toStdString();
+    EXPECT_EQ(lines.mid(0, 3),
+              (QStringList{QStringLiteral("Контроллер хранит не то, что записано:"),
+                           QStringLiteral("Резервуар 2, Авария: ожидалось 86, в контроллере 85."),
+                           QStringLiteral("Контроллер может теперь хранить часть новой "
+                                          "конфигурации. Записано: пороги.")}));
+    const std::vector<THistoryEntry> kept = ListHistory(History);
+    ASSERT_EQ(kept.size(), 2); // the read's copy and the one before the write
+    const auto before = std::find_if(kept.begin(), kept.end(), [](const THistoryEntry& entry) {
+        return entry.Reason == THistoryReason::BeforeWrite;
+    });
+    ASSERT_NE(before, kept.end());
+    EXPECT_TRUE(lines[3].contains(QString::fromStdString(before->Path))) << lines[3].toStdString();
+    EXPECT_EQ(Failures.Advice,
+              QStringList{QStringLiteral("Вернуть прежнюю конфигурацию: «История» (Ctrl+H), "
+                                         "выбрать копию, «Открыть», затем «Записать» (F6).")});
     EXPECT_TRUE(Window->acIcWrite->isEnabled());
 }
 

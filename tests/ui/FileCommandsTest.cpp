@@ -38,7 +38,8 @@ protected:
     QString Chosen;
 };
 
-TEST_F(FileCommandsTest, LoadShowsWhatSaveWroteWithDisabledTanksZeroed) {
+// A disabled tank keeps its thresholds through the file: they are the user's to enable again.
+TEST_F(FileCommandsTest, LoadShowsWhatSaveWroteDisabledTanksWithTheirThresholds) {
     const TTerminalConfig sample = Sample();
     Show(sample);
     Choose(Dir.File("tanks.cfg"));
@@ -51,11 +52,10 @@ TEST_F(FileCommandsTest, LoadShowsWhatSaveWroteWithDisabledTanksZeroed) {
     Press(Window->acLoadFromFile);
     ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
 
-    TTerminalConfig expected = sample;
-    expected.Tanks[9] = {};
     EXPECT_EQ(Window->dsTank->rowCount(), 16);
     EXPECT_TRUE(Window->acIcWrite->isEnabled());
-    EXPECT_EQ(ViewContent(), expected);
+    EXPECT_EQ(ViewContent(), sample);
+    EXPECT_EQ(Row(9), (ui::TTankRow{9, false, 3, 2, 1}));
 }
 
 TEST_F(FileCommandsTest, SaveRightAfterStartWritesSixteenDisabledTanksAndTheScriptText) {

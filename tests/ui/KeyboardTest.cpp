@@ -29,6 +29,7 @@ TEST_F(KeyboardTest, EveryCommandHasAKeyNamedInItsTooltip) {
         {Window->acLoadFromFile, QKeySequence(Qt::CTRL | Qt::Key_O), "Загрузить из файла (Ctrl+O)"},
         {Window->acWriteToFile, QKeySequence(Qt::CTRL | Qt::Key_S), "Сохранить в файл (Ctrl+S)"},
         {Window->acTraffic, QKeySequence(Qt::CTRL | Qt::Key_L), "Журнал обмена (Ctrl+L)"},
+        {Window->acHistory, QKeySequence(Qt::CTRL | Qt::Key_H), "История (Ctrl+H)"},
     };
     Window->OpenDialog1 = [](QWidget*) { return QString(); };
     Window->SaveDialog1 = [](QWidget*) { return QString(); };
@@ -60,14 +61,14 @@ TEST_F(KeyboardTest, TabGoesAlongTheToolbarToTheTreeAndThePage) {
     QWidget* first = Window->ToolBar1->widgetForAction(Window->acLoadFromFile);
     first->setFocus(Qt::TabFocusReason);
     QList<QWidget*> visited{QApplication::focusWidget()};
-    for (int step = 0; step < 9; ++step) {
+    for (int step = 0; step < 10; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(QApplication::focusWidget());
     }
     QList<QWidget*> expected;
     for (QAction* command :
          {Window->acLoadFromFile, Window->acWriteToFile, Window->acConfig, Window->acIcRead,
-          Window->acIcWrite, Window->acIcCompare, Window->acTraffic}) {
+          Window->acIcWrite, Window->acIcCompare, Window->acTraffic, Window->acHistory}) {
         expected.append(Window->ToolBar1->widgetForAction(command));
     }
     expected.append(Window->tvConfig);

@@ -32,8 +32,8 @@ TEST_F(MainWindowTest, StartsOnTheTankPageWithAnEmptyViewAndWriteDisabled) {
     EXPECT_TRUE(Window->mScript->toPlainText().isEmpty());
     EXPECT_FALSE(Window->acIcWrite->isEnabled());
     EXPECT_FALSE(Window->acIcCompare->isEnabled());
-    for (QAction* command :
-         {Window->acIcRead, Window->acConfig, Window->acWriteToFile, Window->acLoadFromFile}) {
+    for (QAction* command : {Window->acIcRead, Window->acConfig, Window->acWriteToFile,
+                             Window->acLoadFromFile, Window->acHistory}) {
         EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
     }
     EXPECT_EQ(Window->Terminal->Port, 1);
@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, StartsOnTheTankPageWithAnEmptyViewAndWriteDisabled) {
 // Their keys and tooltips: KeyboardTest.
 TEST_F(MainWindowTest, OffersTheCommandsInTheToolbarInOrder) {
     const QList<QAction*> actions = Window->ToolBar1->actions();
-    ASSERT_EQ(actions.size(), 10);
+    ASSERT_EQ(actions.size(), 11);
     EXPECT_EQ(actions[0], Window->acLoadFromFile);
     EXPECT_EQ(actions[1], Window->acWriteToFile);
     EXPECT_TRUE(actions[2]->isSeparator());
@@ -54,9 +54,10 @@ TEST_F(MainWindowTest, OffersTheCommandsInTheToolbarInOrder) {
     EXPECT_EQ(actions[7], Window->acIcCompare);
     EXPECT_TRUE(actions[8]->isSeparator());
     EXPECT_EQ(actions[9], Window->acTraffic); // the traffic view, after the controller commands
+    EXPECT_EQ(actions[10], Window->acHistory);
     for (QAction* command :
          {Window->acLoadFromFile, Window->acWriteToFile, Window->acConfig, Window->acIcRead,
-          Window->acIcWrite, Window->acIcCompare, Window->acTraffic}) {
+          Window->acIcWrite, Window->acIcCompare, Window->acTraffic, Window->acHistory}) {
         EXPECT_FALSE(command->icon().isNull()) << command->objectName().toStdString();
     }
 }

@@ -50,6 +50,7 @@ int main(int argc, char* argv[]) {
     std::ofstream(settings) << "[ports]\r\ncom1=" << simulator.Link() << "\r\n";
 
     dravik::ui::TfmMain window(settings);
+    window.HistoryPath = dir.File("history"); // the read's copy is no configuration of the user's
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         return Fail("the window did not appear");

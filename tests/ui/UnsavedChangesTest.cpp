@@ -106,9 +106,7 @@ TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAndFollowEachAnswer) {
             if (answer == QMessageBox::Save) {
                 TTerminalConfig saved;
                 FillConfig(ReadConfigDocument(Kept), saved);
-                TTerminalConfig expected = edited;
-                expected.Tanks[9] = {}; // a disabled tank is kept with thresholds 0
-                EXPECT_EQ(saved, expected);
+                EXPECT_EQ(saved, edited); // a disabled tank's thresholds included
             }
             if (action == Close) {
                 EXPECT_EQ(Window->isVisible(), !goesOn);

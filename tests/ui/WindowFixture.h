@@ -21,10 +21,10 @@
 namespace dravik::test {
 
 // The real main window in a fresh folder (its current directory, so the link log lands there too)
-// with its settings file there and the message box replaced by a recorder.
+// with its settings file and its history there and the message box replaced by a recorder.
 class WindowTest : public testing::Test {
 protected:
-    WindowTest() : Settings(Dir.File("dravik_conf.ini")) {}
+    WindowTest() : Settings(Dir.File("dravik_conf.ini")), History(Dir.File("history")) {}
 
     void SetUp() override {
         Window = std::make_unique<ui::TfmMain>(Settings);
@@ -33,6 +33,17 @@ protected:
             ++Questions;
             return QMessageBox::Discard;
         };
+        Window->HistoryPath = History;
+        // Tests that are not about the look before a write go on writing, and keep what it showed.
+        Window->WriteQuestion = [this](QWidget*, const QStringList& differences) {
+            WriteQuestions.append(differences);
+            return true;
+        };
+        Window->NoCopyQuestion = [this](QWidget*, const QString& why) {
+            NoCopyQuestions.append(why);
+            return false;
+        };
+        Window->ShowNotice = [this](QWidget*, const QString& text) { Notices.append(text); };
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
@@ -103,7 +114,11 @@ protected:
 
     TempDir Dir;
     std::string Settings;
+    std::string History;
     int Questions = 0;
+    QList<QStringList> WriteQuestions; // the differences each look before a write showed
+    QStringList NoCopyQuestions;
+    QStringList Notices;
     FailureRecorder Failures;
     std::unique_ptr<ui::TfmMain> Window;
 };

@@ -1,0 +1,42 @@
+#include "ui/CommandAdvice.h"
+
+#include "base/Text.h"
+#include "protocol/WriteFailures.h"
+
+namespace dravik::ui {
+namespace {
+
+std::vector<std::string> CauseAdvice(const TPartialWrite& partial, int32_t port,
+                                     const TPortResolver& resolver, const TAdviceHost& host) {
+    try {
+        std::rethrow_exception(partial.Cause);
+    } catch (const std::exception& cause) {
+        return FailureAdvice(cause, port, resolver, host);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CommandAdvice(const std::exception& failure, int32_t port,
+                                       const TPortResolver& resolver, const TAdviceHost& host) {
+    const auto* partial = dynamic_cast<const TPartialWrite*>(&failure);
+    if (partial == nullptr) {
+        return FailureAdvice(failure, port, resolver, host);
+    }
+    // The copy is useful only if the user knows the window's way back to it.
+    std::vector<std::string> advice;
+    if (!partial->Copy.empty()) {
+        advice.push_back(Cp1251("Вернуть прежнюю конфигурацию: «История» (Ctrl+H), выбрать "
+                                "копию, «Открыть», затем «Записать» (F6)."));
+    }
+    if (partial->Cause) {
+        for (std::string& line : CauseAdvice(*partial, port, resolver, host)) {
+            advice.push_back(std::move(line));
+        }
+    }
+    return advice;
+}
+
+} // namespace dravik::ui
