@@ -97,6 +97,19 @@ bool Exists(const std::string& path) {
     return CurrentFileSystem().StatLinkPath(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
+// Whether a copy of the port in that second already has the sequence, for either reason: so a
+// read and the write after it in one second are told apart by their sequence, and listed in the
+// order they came.
+bool SequenceTaken(const std::string& folder, TName name) {
+    for (const THistoryReason reason : {THistoryReason::Read, THistoryReason::BeforeWrite}) {
+        name.Reason = reason;
+        if (Exists(folder + "/" + NameText(name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Only plain ASCII without "--" may stand in a comment.
 std::string CommentSafe(const std::string& text) {
     std::string out;
@@ -195,14 +208,13 @@ std::string KeepInHistory(const std::string& folder, const TTerminalConfig& conf
     }
     TName name{port, CurrentClock().Now(), reason, 1};
     name.Time.Millisecond = 0;
-    std::string path = folder + "/" + NameText(name);
-    while (Exists(path)) {
+    while (SequenceTaken(folder, name)) {
         if (++name.Sequence > MaxSequence) {
             RaiseNotKept(
-                Format(CannotCreateFile, MessagePath(path).c_str(), FileReason(EEXIST).c_str()));
+                Format(CannotCreateFile, MessagePath(folder).c_str(), FileReason(EEXIST).c_str()));
         }
-        path = folder + "/" + NameText(name);
     }
+    const std::string path = folder + "/" + NameText(name);
     try {
         ReplaceFile(path, ConfigToXml(config, Comment(port, device, reason, name.Time)));
     } catch (const Exception& e) {

@@ -11,15 +11,18 @@ constexpr qsizetype ShownDifferences = 12;
 
 } // namespace
 
-void ShowComparisonBox(QWidget* parent, const QStringList& differences) {
+void ShowComparisonBox(QWidget* parent, const QStringList& differences, TComparedWith subject) {
     QMessageBox box(parent);
     box.setWindowTitle(QApplication::applicationName());
+    const bool view = subject == TComparedWith::View;
     if (differences.isEmpty()) {
         box.setIcon(QMessageBox::Information);
-        box.setText(QStringLiteral("Контроллер хранит то же, что показано в окне."));
+        box.setText(view ? QStringLiteral("Контроллер хранит то же, что показано в окне.")
+                         : QStringLiteral("Контроллер хранит то же, что и копия."));
     } else {
         box.setIcon(QMessageBox::Warning);
-        box.setText(QStringLiteral("Контроллер хранит не то, что показано в окне:"));
+        box.setText(view ? QStringLiteral("Контроллер хранит не то, что показано в окне:")
+                         : QStringLiteral("Контроллер хранит не то, что в копии:"));
         QStringList shown = differences.first(std::min(ShownDifferences, differences.size()));
         if (differences.size() > ShownDifferences) {
             shown.append(QStringLiteral("… и ещё %1").arg(differences.size() - ShownDifferences));

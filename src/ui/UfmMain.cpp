@@ -699,6 +699,7 @@ void TfmMain::ShowAlreadyHeld(const QString& time) {
 
 void TfmMain::ShowComparisonOutcome(const TControllerCommand& command, const QString& time) {
     const bool beforeWrite = std::exchange(WriteAfterComparison, false);
+    const TComparedWith subject = std::exchange(Compared, TComparedWith::View);
     if (const std::exception_ptr failure = command.Failure()) {
         const bool cancelled = command.IsCancelled();
         ShowLastResult((cancelled     ? QStringLiteral("Прервано %1")
@@ -718,7 +719,7 @@ void TfmMain::ShowComparisonOutcome(const TControllerCommand& command, const QSt
     ShowLastResult(
         (differences.isEmpty() ? QStringLiteral("Совпадает %1") : QStringLiteral("Отличается %1"))
             .arg(time));
-    ShowComparison(this, differences);
+    ShowComparison(this, differences, subject);
 }
 
 // The write sends the configuration that was compared; the view was closed to edits meanwhile.
@@ -800,6 +801,7 @@ void TfmMain::OpenFromHistory(const std::string& path) {
 void TfmMain::CompareWithHistory(const std::string& path) {
     TTerminalConfig copy;
     FillConfig(ReadConfigDocument(path), copy);
+    Compared = TComparedWith::Copy;
     StartCommand(TCommandKind::Compare, copy, HistoryPath);
 }
 

@@ -170,6 +170,7 @@ private:
     bool Filling = false;              // the window itself fills the view: no change of the user's
     bool CloseWhenDone = false;        // the user closed the window while a command ran
     bool WriteAfterComparison = false; // the comparison running is F6's look before writing
+    TComparedWith Compared = TComparedWith::View; // what the running comparison compares
     QString LastResult;
 };
 

@@ -49,10 +49,12 @@ TEST_F(ConfigHistoryTest, KeepsCopiesUnderNamesByPortDateAndTimeAndListsThemNewe
         KeepInHistory(History(), Sample(), 1, "/dev/ttyUSB0", THistoryReason::BeforeWrite);
     const std::string again =
         KeepInHistory(History(), TTerminalConfig{}, 1, "/dev/ttyUSB0", THistoryReason::BeforeWrite);
+    const std::string readThen = KeepInHistory(History(), Sample(), 1, "", THistoryReason::Read);
     Still.Time.Second = 40;
     const std::string read = KeepInHistory(History(), Sample(), 33, "", THistoryReason::Read);
     EXPECT_EQ(first, History() + "/COM1-2026-12-13-140531-before-write.cfg");
     EXPECT_EQ(again, History() + "/COM1-2026-12-13-140531-before-write-2.cfg");
+    EXPECT_EQ(readThen, History() + "/COM1-2026-12-13-140531-read-3.cfg"); // after both
     EXPECT_EQ(read, History() + "/COM33-2026-12-13-140540-read.cfg");
 
     TTerminalConfig loaded;
@@ -62,15 +64,16 @@ TEST_F(ConfigHistoryTest, KeepsCopiesUnderNamesByPortDateAndTimeAndListsThemNewe
     test::WriteBytes(History() + "/notes.cfg", "mine");
     test::WriteBytes(History() + "/COM1-2026-12-13-140531-copy.cfg", "mine");
     const std::vector<THistoryEntry> entries = ListHistory(History());
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].Path, read);
     EXPECT_EQ(entries[0].Port, 33);
     EXPECT_EQ(entries[0].Reason, THistoryReason::Read);
-    EXPECT_EQ(entries[1].Path, again);
-    EXPECT_EQ(entries[2].Path, first);
-    EXPECT_EQ(entries[2].Device, "/dev/ttyUSB0");
-    EXPECT_EQ(entries[2].Reason, THistoryReason::BeforeWrite);
-    EXPECT_EQ(HistoryTimeText(entries[2].Time), "2026-12-13 14:05:31");
+    EXPECT_EQ(entries[1].Path, readThen);
+    EXPECT_EQ(entries[2].Path, again);
+    EXPECT_EQ(entries[3].Path, first);
+    EXPECT_EQ(entries[3].Device, "/dev/ttyUSB0");
+    EXPECT_EQ(entries[3].Reason, THistoryReason::BeforeWrite);
+    EXPECT_EQ(HistoryTimeText(entries[3].Time), "2026-12-13 14:05:31");
     EXPECT_TRUE(ListHistory(Folder.File("none")).empty());
 }
 

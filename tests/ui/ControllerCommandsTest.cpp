@@ -137,7 +137,9 @@ TEST_F(ControllerCommandsTest, CompareListsAChangedThresholdAndChangesNothing) {
     Simulator simulator;
     ReadFrom(simulator);
     QList<QStringList> shown;
-    Window->ShowComparison = [&](QWidget*, const QStringList& differences) {
+    Window->ShowComparison = [&](QWidget*, const QStringList& differences,
+                                 ui::TComparedWith subject) {
+        EXPECT_EQ(subject, ui::TComparedWith::View);
         shown.append(differences);
     };
     Press(Window->acIcCompare);

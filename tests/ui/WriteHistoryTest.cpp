@@ -224,7 +224,9 @@ TEST_F(WriteHistoryTest, ACopyIsComparedWithTheControllerWithoutTouchingTheView)
         return ui::THistoryChoice{ui::THistoryChoice::Compare, path};
     };
     QList<QStringList> shown;
-    Window->ShowComparison = [&](QWidget*, const QStringList& differences) {
+    Window->ShowComparison = [&](QWidget*, const QStringList& differences,
+                                 ui::TComparedWith subject) {
+        EXPECT_EQ(subject, ui::TComparedWith::Copy) << "the box names the copy, not the window";
         shown.append(differences);
     };
     Show(Sample());
