@@ -161,6 +161,14 @@ std::string LocaleToCp1251(std::string_view text) {
     return Convert("CP1251", codeSet, text);
 }
 
+std::string NameToCp1251(std::string_view name) {
+    const std::string codeSet = nl_langinfo(CODESET);
+    if (codeSet == "ANSI_X3.4-1968" || codeSet == "ASCII") {
+        return Convert("CP1251", "UTF-8", name);
+    }
+    return LocaleToCp1251(name);
+}
+
 std::string Cp1251ToUtf8(std::string_view cp1251) {
     return Convert("UTF-8", "CP1251", cp1251);
 }

@@ -17,6 +17,11 @@ std::string Cp1251(std::string_view utf8);
 // Windows-1251; characters the code page lacks become "?".
 std::string LocaleToCp1251(std::string_view text);
 
+// A name the system keeps as bytes (a process's command name) in Windows-1251: from the locale's
+// code set, or from UTF-8 where the locale's is plain ASCII ("C", "POSIX"), since such names are
+// written by programs of UTF-8 desktops whatever the locale of the reader.
+std::string NameToCp1251(std::string_view name);
+
 // For the edges that talk to a UTF-8 world (the command line, tests).
 std::string Cp1251ToUtf8(std::string_view cp1251);
 

@@ -1,8 +1,10 @@
 #include "link/ComPortChannel.h"
 
 #include "base/Clock.h"
+#include "base/FileSystem.h"
 #include "base/SystemError.h"
 #include "base/Text.h"
+#include "link/DeviceHolders.h"
 #include "link/LineSettings.h"
 #include "link/PortFailure.h"
 #include "link/SerialDevice.h"
@@ -10,11 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace dravik {
 namespace {
 
 constexpr const char* PortMessage = "COM%d: %s";
+constexpr const char* ProcessTable = "/proc";
 constexpr const char* ReadOperation = "READ";
 constexpr const char* WriteOperation = "WRITE";
 constexpr const char* StopOperation = "STOP";
@@ -37,6 +41,17 @@ std::string Transferred(const uint8_t* bytes, int32_t count, bool hex) {
 int RequestWait(uint32_t quiet, uint32_t timeout) {
     const uint64_t left = quiet <= timeout ? uint64_t{timeout} - quiet + 1 : 1;
     return static_cast<int>(std::min<uint64_t>(left, ReadRequestMs));
+}
+
+// EBUSY when another program has the terminal open, with or without a lock of its own: it would
+// take the controller's answers. Looked at once the open has shown the device to be a terminal
+// (many programs hold /dev/null) and before its settings are changed.
+int HeldElsewhere(const std::string& path) {
+    char real[PATH_MAX] = {};
+    if (CurrentFileSystem().ResolvePath(path.c_str(), real) == nullptr) {
+        return 0;
+    }
+    return TDeviceHolders(ProcessTable).Of(real).empty() ? 0 : EBUSY;
 }
 
 } // namespace
@@ -82,6 +97,9 @@ int TComPortChannel::OpenDevice() {
             error = errno;
         } else {
             SavedSettings = found;
+            error = HeldElsewhere(path);
+        }
+        if (error == 0) {
             error = ApplyLineSettings(device, fd, Dcb);
         }
     }
@@ -95,6 +113,7 @@ int TComPortChannel::OpenDevice() {
         return error;
     }
     Handle = fd;
+    Opened = true;
     Log(Format(Cp1251("COM%d подключен"), Number), lkInfo, "", true);
     return 0;
 }
@@ -228,7 +247,8 @@ void TComPortChannel::Check(bool condition) {
     }
     // A recorded system error is a port failure; the all-zero status before any open is not.
     if (CurrentStatus.Code != 0) {
-        throw TPortFailure(CurrentStatus.Message, Number, DevicePath(), -CurrentStatus.Code);
+        throw TPortFailure(CurrentStatus.Message, Number, DevicePath(), -CurrentStatus.Code,
+                           Opened);
     }
     Raise(CurrentStatus.Message);
 }

@@ -60,6 +60,7 @@ private:
     TOperationStatus CurrentStatus;
     int32_t Number;
     int Handle = -1;                      // the open device, or -1 while the port is closed
+    bool Opened = false;                  // the device opened once: a later failure lost it
     std::optional<termios> SavedSettings; // the terminal's settings as the open found them
     uint32_t LimitStart = 0;
     uint32_t LimitSpan = 0; // 0: reads end by their inactivity timeout only

@@ -1,5 +1,7 @@
 #include "link/DeviceHolders.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -58,7 +60,7 @@ TDeviceHolders::TDeviceHolders(const std::string& procDir) {
         if (!pid || *pid == self) {
             continue;
         }
-        const TDeviceHolder holder{*pid, FirstLine(process.path() / "comm")};
+        const TDeviceHolder holder{*pid, NameToCp1251(FirstLine(process.path() / "comm"))};
         std::error_code unreadable; // another user's process, or one that has just ended
         for (const fs::directory_entry& fd :
              fs::directory_iterator(process.path() / "fd", unreadable)) {

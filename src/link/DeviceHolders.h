@@ -10,7 +10,7 @@ namespace dravik {
 // A process that has a device open.
 struct TDeviceHolder {
     pid_t Pid = 0;
-    std::string Program; // its command name
+    std::string Program; // its command name, in Windows-1251 like every text of a message
 };
 
 // Which other processes have which devices open, as the process table under procDir ("/proc")

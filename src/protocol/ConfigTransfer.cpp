@@ -154,7 +154,7 @@ void RaiseDifferences(const std::vector<std::string>& differences) {
     for (const std::string& difference : differences) {
         message += "\r\n" + difference;
     }
-    Raise(message);
+    throw TReadBackDifference(message);
 }
 
 // The copy of what the controller held, before anything is written to it.

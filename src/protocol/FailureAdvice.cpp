@@ -6,6 +6,7 @@
 #include "link/SerialPorts.h"
 #include "protocol/ReplyTimeout.h"
 #include "protocol/Terminal.h"
+#include "protocol/WriteFailures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -133,6 +134,24 @@ void AddTimeoutAdvice(std::vector<std::string>& lines) {
                            TTerminal::SlaveAddress, TTerminal::BaudRate));
     lines.push_back(Cp1251("Частые причины: перепутаны провода A и B линии RS-485; у контроллера "
                            "нет питания; у контроллера другой адрес."));
+    lines.push_back(Cp1251("Возможно, выбран не тот порт: проверьте номер в окне «Связь» (Ctrl+P) "
+                           "или найдите контроллер кнопкой «Найти контроллер» там же; из "
+                           "терминала — dravik_cli scan."));
+}
+
+// The adapter or its line went away in the middle of a command.
+void AddLostAdvice(std::vector<std::string>& lines) {
+    lines.push_back(Cp1251("Связь пропала во время обмена: адаптер отключён или неисправен кабель. "
+                           "Подключите адаптер снова и проверьте кабель."));
+    lines.push_back(Cp1251("Затем прочитайте контроллер снова, прежде чем записывать: команда "
+                           "могла остаться незавершённой."));
+}
+
+std::vector<std::string> ReadBackAdvice() {
+    return {Cp1251("Контроллер подтвердил запись, но при проверке вернул другие значения. "
+                   "Прочитайте его снова: если различие остаётся, контроллер не сохраняет то, "
+                   "что подтверждает (защита от записи, неисправная память), и его нужно "
+                   "проверить.")};
 }
 
 } // namespace
@@ -148,6 +167,17 @@ TAdviceHost ThisHost() {
 
 std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t port,
                                        const TPortResolver& resolver, const TAdviceHost& host) {
+    // A write that stopped half-way is advised on by what stopped it.
+    if (const auto* partial = dynamic_cast<const TPartialWrite*>(&failure)) {
+        try {
+            std::rethrow_exception(partial->Cause);
+        } catch (const std::exception& cause) {
+            return FailureAdvice(cause, port, resolver, host);
+        }
+    }
+    if (dynamic_cast<const TReadBackDifference*>(&failure) != nullptr) {
+        return ReadBackAdvice();
+    }
     const auto* portFailure = dynamic_cast<const TPortFailure*>(&failure);
     const bool timeout = dynamic_cast<const TReplyTimeout*>(&failure) != nullptr;
     if (portFailure == nullptr && !timeout) {
@@ -162,6 +192,10 @@ std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t po
     std::vector<std::string> lines{DeviceLine(number, device, final)};
     if (timeout) {
         AddTimeoutAdvice(lines);
+        return lines;
+    }
+    if (portFailure->LostUnderTransfer()) {
+        AddLostAdvice(lines);
         return lines;
     }
     switch (portFailure->SystemError()) {

@@ -26,9 +26,12 @@ TAdviceHost ThisHost();
 
 // What the technician can do about a failure of a command on the controller, as lines of
 // Windows-1251 text: for a port that failed (TPortFailure), the device the number leads to and
-// what the errno points at; for a controller that did not answer (TReplyTimeout), the device, the
-// line settings expected and the usual causes. Any other failure gets none: it names its own
-// remedy (a refused threshold, a script line) or has none to give.
+// what the errno points at, or, when it was lost under a transfer, to reconnect and read again;
+// for a controller that did not answer (TReplyTimeout), the device, the line settings expected,
+// the usual causes and that the port may be the wrong one; for a read-back that differs
+// (TReadBackDifference), what it means. A write that stopped half-way (TPartialWrite) gets the
+// advice for its cause. Any other failure gets none: it names its own remedy (a refused
+// threshold, a script line) or has none to give.
 std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t port,
                                        const TPortResolver& resolver, const TAdviceHost& host);
 

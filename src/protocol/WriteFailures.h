@@ -15,6 +15,13 @@ public:
     using Exception::Exception;
 };
 
+// The controller acknowledged the write but holds something else, as its read-back showed; the
+// message names each difference.
+class TReadBackDifference : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The parts of a write by what became of them: acknowledged, sent without an answer (the
 // controller may have applied it), never sent. Each names a block in the user's words.
 struct TWriteParts {

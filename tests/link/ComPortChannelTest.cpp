@@ -2,12 +2,16 @@
 
 #include "LinkTestSupport.h"
 #include "base/SystemError.h"
+#include "link/DeviceHolders.h"
 #include "link/SerialIo.h"
+#include "support/HoldingProcess.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/TempFolder.h"
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
@@ -310,6 +314,29 @@ TEST_F(ComPortChannelTest, ADeviceHeldByAnotherChannelIsBusyUntilItIsReleased) {
     holder.reset();
     EXPECT_EQ(MessageOf([&] { second->Open(); }), "<no exception>");
     EXPECT_TRUE(second->Status().Success);
+}
+
+// Another program that has the line open without any lock would take the controller's answers:
+// the open is refused as busy before the device is touched, and the program is named by the
+// advice, under its own name in any script.
+TEST_F(ComPortChannelTest, ADeviceAnotherProgramHoldsOpenWithoutALockIsRefusedAsBusy) {
+    const test::TTempFolder names;
+    const std::string port = names.File("порт");
+    ASSERT_EQ(::symlink("/bin/sleep", port.c_str()), 0);
+    {
+        const test::HoldingProcess holder(Peer.SlavePath(), port);
+        auto channel = NewChannel(false);
+        EXPECT_EQ(MessageOf([&] { channel->Open(); }), "COM3: Device or resource busy");
+        EXPECT_EQ(channel->Status().Code, -EBUSY);
+        char real[PATH_MAX] = {};
+        ASSERT_NE(::realpath(Peer.SlavePath().c_str(), real), nullptr);
+        const std::vector<TDeviceHolder> holders = TDeviceHolders("/proc").Of(real);
+        ASSERT_EQ(holders.size(), 1u);
+        EXPECT_EQ(holders[0].Program, Cp1251("порт"));
+        EXPECT_EQ(holders[0].Pid, holder.Pid());
+    }
+    auto channel = NewChannel(false);
+    EXPECT_EQ(MessageOf([&] { channel->Open(); }), "<no exception>");
 }
 
 TEST_F(ComPortChannelTest, ThePortIsOpenedExclusivelyAndReleasedBeforeItIsClosed) {

@@ -2,10 +2,12 @@
 // type and errno, and reads the machine from a fixture tree with ids of the test's choosing.
 #include "protocol/FailureAdvice.h"
 
+#include "RegisterPeer.h"
 #include "link/PortFailure.h"
 #include "link/SerialDevice.h"
 #include "protocol/ReplyTimeout.h"
 #include "protocol/Terminal.h"
+#include "protocol/WriteFailures.h"
 #include "support/FailingOpen.h"
 #include "support/FixtureTree.h"
 #include "support/Messages.h"
@@ -135,7 +137,54 @@ TEST_F(AdviceFixture, ATimeoutNamesTheLineSettingsAndTheUsualCauses) {
                       W("Контроллер не ответил. Ожидаются: адрес 32, 19200 бод, 8N1 (8 бит данных, "
                         "без чётности, 1 стоповый бит)."),
                       W("Частые причины: перепутаны провода A и B линии RS-485; у контроллера нет "
-                        "питания; у контроллера другой адрес.")}));
+                        "питания; у контроллера другой адрес."),
+                      W("Возможно, выбран не тот порт: проверьте номер в окне «Связь» (Ctrl+P) или "
+                        "найдите контроллер кнопкой «Найти контроллер» там же; из терминала — "
+                        "dravik_cli scan.")}));
+}
+
+// What went wrong after the port had opened, or after the controller had acknowledged a write;
+// a write cut half-way is advised on by its cause.
+TEST_F(AdviceFixture, ALostAdapterAndAReadBackDifferenceSayWhatToDo) {
+    const TLines lost = {W("COM33 — это /dev/ttyUSB0"),
+                         W("Связь пропала во время обмена: адаптер отключён или неисправен кабель. "
+                           "Подключите адаптер снова и проверьте кабель."),
+                         W("Затем прочитайте контроллер снова, прежде чем записывать: команда "
+                           "могла остаться незавершённой.")};
+    for (const int error : {EIO, ENXIO}) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(
+            FailureAdvice(TPortFailure("COM33: ...", 33, Adapter, error, true), 33, Resolver, Host),
+            lost);
+    }
+    const TLines readBack = {
+        W("Контроллер подтвердил запись, но при проверке вернул другие значения. Прочитайте его "
+          "снова: если различие остаётся, контроллер не сохраняет то, что подтверждает (защита "
+          "от записи, неисправная память), и его нужно проверить.")};
+    EXPECT_EQ(FailureAdvice(TReadBackDifference(W("Контроллер хранит не то, что записано:")), 33,
+                            Resolver, Host),
+              readBack);
+    const TPartialWrite partial(std::make_exception_ptr(TPortFailure("x", 33, Adapter, EIO, true)),
+                                "x", false, TWriteParts{{"a"}, {}, {}}, "");
+    EXPECT_EQ(FailureAdvice(partial, 33, Resolver, Host), lost);
+}
+
+// A real line that goes away under a read: the failure knows it was lost, not refused.
+TEST(PortFailure, ALineThatGoesUnderATransferIsLost) {
+    const test::TempDir dir;
+    test::PseudoTerminal line;
+    test::TRegisterPeer peer(line, {}, [](size_t, const test::TBytes&) {
+        return test::TPeerReply{{}, false, true}; // the adapter goes with the first request
+    });
+    TTerminal terminal;
+    terminal.Resolver = FixedDevice(line.SlavePath());
+    TTerminalConfig config;
+    try {
+        terminal.ReadConfig(config);
+        ADD_FAILURE() << "no failure";
+    } catch (const TPortFailure& failure) {
+        EXPECT_TRUE(failure.LostUnderTransfer());
+    }
 }
 
 TEST_F(AdviceFixture, OtherFailuresGetNone) {

@@ -20,7 +20,7 @@ namespace {
 
 } // namespace
 
-HoldingProcess::HoldingProcess(const std::string& device) {
+HoldingProcess::HoldingProcess(const std::string& device, const std::string& program) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -34,7 +34,7 @@ HoldingProcess::HoldingProcess(const std::string& device) {
         // Only the device and the pipe that closes on exec stay open.
         ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(ready[1]) - 1, 0);
         ::close_range(static_cast<unsigned>(ready[1]) + 1, UINT_MAX, 0);
-        ::execlp("sleep", "sleep", "600", nullptr);
+        ::execlp(program.c_str(), program.c_str(), "600", nullptr);
         Fail(ready[1]);
     }
     ::close(ready[1]);
