@@ -227,7 +227,12 @@ TEST_F(CliTest, AWriteThatTheControllerDoesNotKeepFailsWithStatusOne) {
                            copy +
                            ".\n"
                            "Вернуть прежнюю конфигурацию: dravik_cli write '" +
-                           copy + "' -d '" + sim.Link() + "'\n");
+                           copy + "' -d '" + sim.Link() +
+                           "'\n"
+                           "Контроллер подтвердил запись, но при проверке вернул другие значения. "
+                           "Прочитайте его снова: если различие остаётся, контроллер не сохраняет "
+                           "то, что подтверждает (защита от записи, неисправная память), и его "
+                           "нужно проверить.\n");
 }
 
 TEST_F(CliTest, UsageErrorsGiveStatusTwoAndHelpGivesTheUsage) {

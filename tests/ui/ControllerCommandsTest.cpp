@@ -125,9 +125,14 @@ TEST_F(ControllerCommandsTest, WriteThatTheControllerDoesNotKeepShowsTheDifferen
     });
     ASSERT_NE(before, kept.end());
     EXPECT_TRUE(lines[3].contains(QString::fromStdString(before->Path))) << lines[3].toStdString();
+    // How to put the copy back, then what a read-back difference means.
     EXPECT_EQ(Failures.Advice,
-              QStringList{QStringLiteral("Вернуть прежнюю конфигурацию: «История» (Ctrl+H), "
-                                         "выбрать копию, «Открыть», затем «Записать» (F6).")});
+              QStringList{QStringLiteral(
+                  "Вернуть прежнюю конфигурацию: «История» (Ctrl+H), выбрать копию, «Открыть», "
+                  "затем «Записать» (F6).\nКонтроллер подтвердил запись, но при проверке вернул "
+                  "другие значения. Прочитайте его снова: если различие остаётся, контроллер не "
+                  "сохраняет то, что подтверждает (защита от записи, неисправная память), и его "
+                  "нужно проверить.")});
     EXPECT_TRUE(Window->acIcWrite->isEnabled());
 }
 
@@ -241,7 +246,7 @@ TEST_F(ControllerCommandsTest, ATimeoutSaysWhichDeviceAndWhatTheLineShouldBe) {
     EXPECT_EQ(Failures.Texts, QStringList{QStringLiteral("Таймаут.")});
     ASSERT_EQ(Failures.Advice.size(), 1);
     const QStringList advice = Failures.Advice[0].split('\n');
-    ASSERT_EQ(advice.size(), 3) << Failures.Advice[0].toStdString();
+    ASSERT_EQ(advice.size(), 4) << Failures.Advice[0].toStdString();
     EXPECT_TRUE(
         advice[0].startsWith(QStringLiteral("COM1 — это ") + QString::fromStdString(silent.Link())))
         << advice[0].toStdString();
@@ -249,6 +254,7 @@ TEST_F(ControllerCommandsTest, ATimeoutSaysWhichDeviceAndWhatTheLineShouldBe) {
               QStringLiteral("Контроллер не ответил. Ожидаются: адрес 32, 19200 бод, 8N1 "
                              "(8 бит данных, без чётности, 1 стоповый бит)."));
     EXPECT_TRUE(advice[2].contains(QStringLiteral("провода A и B")));
+    EXPECT_TRUE(advice[3].contains(QStringLiteral("«Найти контроллер»"))) << "maybe the wrong port";
 }
 
 TEST_F(ControllerCommandsTest,
