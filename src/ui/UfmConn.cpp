@@ -205,7 +205,7 @@ void TfmConn::dsPortsChoose(int row) {
 void TfmConn::btnFindClick() {
     if (Search != nullptr) {
         Search->Cancel();
-        btnFind->setEnabled(false); // until the probe under way has ended
+        btnFind->setEnabled(false); // until the probes under way have ended
         return;
     }
     Found.clear();
