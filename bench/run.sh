@@ -45,6 +45,8 @@ else
 fi
 echo "=== the codec and the .cfg reader and writer (Google Benchmark)" >&2
 "${bin}/bench_codec" --benchmark_repetitions="${runs}" | row
+echo "=== the search for the controller over many lines" >&2
+"${bin}/bench_scan" "${runs}" | row
 
 mkdir -p docs
 {
@@ -104,6 +106,10 @@ EOF
   (3.3 MB) the writer's cost per line rises: each element's text is built apart and copied into
   its parent's, and at that size every copy lands in fresh memory (page faults lead a profile).
   The growth stays linear beyond it: 300 000 lines cost about three times 100 000.
+- The search for the controller (row 8) runs `ScanForController` in process over twenty
+  pseudo-terminals whose peers never answer and one `dravik_sim`, each probe waiting out its
+  500 ms reply timeout on its own thread; the reference is one probe of one of those silent lines,
+  measured in the same run. One after another the same search would take 21 probes, over 10 s.
 EOF
 } >"${out}"
 echo "=== written to ${out}" >&2

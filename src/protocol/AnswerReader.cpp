@@ -11,6 +11,7 @@ TAnswerReader::TAnswerReader(TComPortChannel& channel, uint32_t timeout)
 bool TAnswerReader::SkipEcho(const uint8_t* sent, int32_t size) {
     KeptCount = 0;
     KeptTaken = 0;
+    EchoSkipped = false;
     size = std::min(size, MaxFrame);
     // Byte by byte, so that a real answer that only begins like the request is never read past
     // its end while the copy is still being waited for.
@@ -27,6 +28,7 @@ bool TAnswerReader::SkipEcho(const uint8_t* sent, int32_t size) {
         }
     }
     KeptCount = 0;
+    EchoSkipped = true;
     return true;
 }
 
@@ -35,6 +37,7 @@ bool TAnswerReader::Read(uint8_t* into, int32_t count, int32_t& received) {
     std::copy_n(Kept.begin() + KeptTaken, fromKept, into);
     KeptTaken += fromKept;
     received = fromKept;
+    AnswerBytes += fromKept;
     if (received == count) {
         return true;
     }
@@ -44,6 +47,7 @@ bool TAnswerReader::Read(uint8_t* into, int32_t count, int32_t& received) {
     int32_t more = 0;
     const bool all = Channel.Read(into + received, count - received, more, Timeout, true);
     received += more;
+    AnswerBytes += more;
     Silent = !all;
     return all;
 }

@@ -24,6 +24,10 @@ public:
     // silent for the timeout, nothing more is waited for.
     bool Read(uint8_t* into, int32_t count, int32_t& received);
 
+    // True when SkipEcho dropped a whole copy of the request and the line then fell silent
+    // without a byte of answer: an echoing adapter with nothing behind it.
+    bool EchoAlone() const { return EchoSkipped && AnswerBytes == 0 && Silent; }
+
 private:
     TComPortChannel& Channel;
     uint32_t Timeout;
@@ -31,6 +35,8 @@ private:
     int32_t KeptCount = 0;
     int32_t KeptTaken = 0;
     bool Silent = false;
+    bool EchoSkipped = false;
+    int32_t AnswerBytes = 0; // handed out by Read
 };
 
 } // namespace dravik

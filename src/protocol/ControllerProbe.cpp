@@ -1,14 +1,18 @@
 #include "protocol/ControllerProbe.h"
 
+#include "base/ParallelRun.h"
 #include "base/Text.h"
 #include "config/Settings.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
 
+#include <mutex>
+
 namespace dravik {
 namespace {
 
 constexpr int32_t ProbeAttempts = 1; // a silent device costs one reply timeout, not five
+constexpr const char* EchoAloneText = "адаптер отвечает эхом, контроллер не отвечает";
 
 // The number each port is probed as: its own lowest, else the next spare one; -1 when none is
 // left.
@@ -26,6 +30,19 @@ std::vector<int32_t> ProbeNumbers(const std::vector<TSerialPort>& ports,
         spare = free.value_or(spare) + 1;
     }
     return numbers;
+}
+
+// The result of a port that is not probed, or an empty one for a port to probe.
+TProbeResult Unprobed(const TSerialPort& port, int32_t number) {
+    TProbeResult result;
+    result.Device = port.Device;
+    result.Number = number;
+    if (port.State != TPortState::Free) {
+        result.Message = PortStateText(port);
+    } else if (number < 0) {
+        result.Message = Cp1251("нет свободного номера");
+    }
+    return result;
 }
 
 } // namespace
@@ -50,7 +67,8 @@ TProbeResult ProbeController(const std::string& device, int32_t number,
         terminal.ReadRegisters(MaskRegister, 1, &mask);
         result.Answered = true;
     } catch (const Exception& e) {
-        result.Message = e.message();
+        result.EchoAlone = terminal.HeardEchoAlone();
+        result.Message = result.EchoAlone ? Cp1251(EchoAloneText) : e.message();
     }
     terminal.Disconnect();
     return result;
@@ -61,24 +79,29 @@ std::vector<TProbeResult> ScanForController(const std::vector<TSerialPort>& port
                                             const TCancellation* cancellation,
                                             const TProbeProgress& progress) {
     const std::vector<int32_t> numbers = ProbeNumbers(ports, resolver);
-    std::vector<TProbeResult> results;
-    for (size_t i = 0; i < ports.size(); ++i) {
-        const TSerialPort& port = ports[i];
-        TProbeResult result;
-        result.Device = port.Device;
-        result.Number = numbers[i];
-        if (port.State != TPortState::Free) {
-            result.Message = PortStateText(port);
-        } else if (numbers[i] < 0) {
-            result.Message = Cp1251("нет свободного номера");
-        } else {
-            result = ProbeController(port.Device, numbers[i], cancellation);
-        }
-        results.push_back(result);
+    std::vector<TProbeResult> results(ports.size());
+    std::mutex reportLock; // the caller's progress need not be safe for several threads
+    const auto report = [&](size_t index) {
+        const std::lock_guard lock(reportLock);
         if (progress) {
-            progress(i, result);
+            progress(index, results[index]);
+        }
+    };
+    std::vector<size_t> toProbe;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        results[i] = Unprobed(ports[i], numbers[i]);
+        if (results[i].Message.empty()) {
+            toProbe.push_back(i);
+        } else {
+            report(i);
         }
     }
+    // Each probe waits on its own line; run one after another, silent lines add up.
+    RunAtOnce(toProbe.size(), MostProbesAtOnce, [&](size_t k) {
+        const size_t i = toProbe[k];
+        results[i] = ProbeController(ports[i].Device, numbers[i], cancellation);
+        report(i);
+    });
     return results;
 }
 

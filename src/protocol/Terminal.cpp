@@ -119,6 +119,7 @@ int32_t TTerminal::RequestFrame(uint8_t* frame) const {
 }
 
 int32_t TTerminal::Attempt(int32_t expected) {
+    EchoAlone = false;
     Channel->CheckCancelled();
     Channel->Purge();
     std::array<uint8_t, TAnswerReader::MaxFrame> sent{};
@@ -133,6 +134,7 @@ int32_t TTerminal::Attempt(int32_t expected) {
     TAnswerReader reader(*Channel, static_cast<uint32_t>(ReplyTimeout));
     reader.SkipEcho(sent.data(), size);
     const int32_t status = ReceiveAnswer(reader, expected);
+    EchoAlone = reader.EchoAlone();
     Channel->LimitReads(0);
     return status;
 }

@@ -56,6 +56,10 @@ public:
     bool IsConnected() const { return Channel != nullptr; }
 
     void Transact(int32_t expected);
+    // Whether the last attempt heard the request's echo and nothing after it: the line ends at
+    // an echoing two-wire adapter that nothing answers behind. A timeout alone cannot tell it
+    // from a line that goes nowhere.
+    bool HeardEchoAlone() const { return EchoAlone; }
     void ReadRegisters(int32_t start, int32_t count, uint16_t* values);
     void WriteRegisters(int32_t start, int32_t count, const uint16_t* values);
     static void RaiseTransactError(int32_t code);
@@ -89,6 +93,7 @@ private:
     bool ResponseCrcMatches() const;
 
     TTransferBlock Block = TTransferBlock::Mask; // the block under way, for the retries' reports
+    bool EchoAlone = false;
 };
 
 } // namespace dravik

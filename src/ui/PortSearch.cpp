@@ -22,10 +22,11 @@ TPortSearch::~TPortSearch() {
 void TPortSearch::Start() {
     // Signals sent from the worker reach the receivers on their own thread, queued.
     Thread = QThread::create([this] {
-        ScanForController(
-            Ports, Resolver, &Cancellation, [this](size_t index, const TProbeResult& result) {
-                emit Probed(static_cast<int>(index), result.Answered, FromCp1251(result.Message));
-            });
+        ScanForController(Ports, Resolver, &Cancellation,
+                          [this](size_t index, const TProbeResult& result) {
+                              emit Probed(static_cast<int>(index), result.Answered,
+                                          result.EchoAlone, FromCp1251(result.Message));
+                          });
         emit Finished();
     });
     Thread->start();

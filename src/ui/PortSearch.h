@@ -14,8 +14,8 @@ class QThread;
 namespace dravik::ui {
 
 // The search for the controller on a thread of its own, so that the dialog stays live: it probes
-// the ports in turn and reports each one. Destroying it cancels the search and waits for the probe
-// under way, at most one reply timeout.
+// the ports at once and reports each one as it ends. Destroying it cancels the search and waits
+// for the probes under way, which end within one read step.
 class TPortSearch : public QObject {
     Q_OBJECT
 
@@ -30,8 +30,9 @@ public:
     bool IsCancelled() const;
 
 signals:
-    // Each port of the list once, in order, on the thread that made the search.
-    void Probed(int index, bool answered, const QString& message);
+    // Each port of the list once, in the order they end, on the thread that made the search.
+    // echoAlone: the line gave back the request's echo and nothing else.
+    void Probed(int index, bool answered, bool echoAlone, const QString& message);
     void Finished();
 
 private:

@@ -8,6 +8,8 @@
 #include "ui/UiLook.h"
 #include "ui/UiText.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -203,7 +205,7 @@ void TfmConn::dsPortsChoose(int row) {
 void TfmConn::btnFindClick() {
     if (Search != nullptr) {
         Search->Cancel();
-        btnFind->setEnabled(false); // until the probe under way has ended
+        btnFind->setEnabled(false); // until the probes under way have ended
         return;
     }
     Found.clear();
@@ -221,11 +223,15 @@ void TfmConn::btnFindClick() {
     Search->Start();
 }
 
-void TfmConn::SearchProbed(int index, bool answered, const QString& message) {
+void TfmConn::SearchProbed(int index, bool answered, bool echoAlone, const QString& message) {
     if (Search == nullptr || index >= dsPorts->rowCount()) {
         return; // a report of a search given up
     }
-    pbFind->setValue(index + 1);
+    pbFind->setValue(pbFind->value() + 1); // the ports end in any order: the bar counts them
+    if (echoAlone) {
+        // Not a silent line: an adapter is there, and what is missing is behind it.
+        dsPorts->item(index, pcState)->setText(message);
+    }
     if (answered) {
         Found.push_back(index);
         QTableWidgetItem* state = dsPorts->item(index, pcState);
@@ -245,7 +251,8 @@ void TfmConn::SearchFinished() {
         return;
     }
     const bool cancelled = Search->IsCancelled();
-    Search.release()->deleteLater(); // not under its own signal
+    Search.release()->deleteLater();       // not under its own signal
+    std::sort(Found.begin(), Found.end()); // named in the list's order, as they came before
     pbFind->hide();
     btnFind->setText(FindText);
     btnFind->setEnabled(true);

@@ -66,7 +66,7 @@ private:
     // through the list changes nothing, so that tabbing into it does not replace the number.
     void dsPortsChoose(int row);
     void btnFindClick();
-    void SearchProbed(int index, bool answered, const QString& message);
+    void SearchProbed(int index, bool answered, bool echoAlone, const QString& message);
     void SearchFinished();
     void ShowRow(int row);
 

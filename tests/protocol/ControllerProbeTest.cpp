@@ -2,6 +2,7 @@
 // another process holds and a device that cannot be set up, all mapped through the port map.
 #include "protocol/ControllerProbe.h"
 
+#include "base/Clock.h"
 #include "link/SerialPorts.h"
 #include "support/HoldingProcess.h"
 #include "support/Messages.h"
@@ -13,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,17 @@ std::string Slurp(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+const std::vector<uint8_t> ProbeRequest = {0x20, 0x03, 0x00, 0x20, 0x00, 0x01, 0x83, 0x71};
+
+// Time stands still for the lines: a silent line holds its probe until the search is cancelled,
+// so a test sees which probes wait at the same moment whatever the load of the machine.
+class TStoppedClock : public Clock {
+public:
+    uint32_t TickCount() override { return 0; }
+    LocalTime Now() override { return SystemClock().Now(); }
+    void Sleep(uint32_t milliseconds) override { SystemClock().Sleep(milliseconds); }
+};
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -79,6 +93,7 @@ TEST_F(ControllerProbeTest, FindsTheSimulatorNotTheSilentPeerAndReportsTheOthers
         ScanForController(ports, Resolver(), nullptr,
                           [&](size_t index, const TProbeResult&) { reported.push_back(index); });
 
+    std::sort(reported.begin(), reported.end()); // they end in any order, each once
     EXPECT_EQ(reported, (std::vector<size_t>{0, 1, 2, 3}));
     EXPECT_TRUE(Of(results, 5).Answered);
     EXPECT_FALSE(Of(results, 6).Answered);
@@ -112,18 +127,103 @@ TEST_F(ControllerProbeTest, ADeviceWithoutANumberIsProbedAsTheNextFreeOneFrom97)
     EXPECT_NE(Slurp(Dir.File("port99.log")).find("COM99"), std::string::npos);
 }
 
-TEST_F(ControllerProbeTest, StopsProbingOnceCancelled) {
+// The probes wait on their lines together, at most MostProbesAtOnce of them; a cancellation
+// ends those under way in order and skips the one that had no thread yet.
+TEST_F(ControllerProbeTest, ProbesTheLinesAtOnceAndStopsThemAllWhenCancelled) {
+    TStoppedClock stopped;
+    const ScopedClock scoped(stopped);
+    std::vector<std::unique_ptr<PseudoTerminal>> lines;
+    for (size_t i = 0; i <= MostProbesAtOnce; ++i) {
+        lines.push_back(std::make_unique<PseudoTerminal>());
+        Map[static_cast<int32_t>(10 + i)] = lines.back()->SlavePath();
+    }
+    const std::vector<TSerialPort> ports = MappedPorts();
+    ASSERT_EQ(ports.size(), lines.size());
+    TCancellation cancellation;
+    std::vector<TProbeResult> results;
+    std::thread search([&] { results = ScanForController(ports, Resolver(), &cancellation); });
+    for (size_t i = 0; i < MostProbesAtOnce; ++i) {
+        EXPECT_EQ(lines[i]->Receive(ProbeRequest.size()), ProbeRequest) << "COM" << 10 + i;
+    }
+    cancellation.Cancel();
+    search.join();
+
+    ASSERT_EQ(results.size(), lines.size());
+    for (size_t i = 0; i < MostProbesAtOnce; ++i) {
+        SCOPED_TRACE(results[i].Number);
+        EXPECT_TRUE(results[i].Probed);
+        EXPECT_EQ(results[i].Message, W("Прервано"));
+        const std::string log = Slurp(Dir.File("port" + std::to_string(10 + i) + ".log"));
+        EXPECT_NE(log.find(W("Прервано пользователем")), std::string::npos) << log;
+    }
+    const TProbeResult& last = results.back();
+    EXPECT_FALSE(last.Probed);
+    EXPECT_EQ(last.Message, W("Прервано"));
+    EXPECT_TRUE(lines.back()->Available().empty());
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("port" + std::to_string(last.Number) + ".log")));
+}
+
+// Only a whole echo followed by silence is an adapter without a controller; a peer plays each
+// line's far end.
+TEST_F(ControllerProbeTest, TellsAnEchoFollowedBySilenceFromOtherLines) {
+    const std::vector<uint8_t> halfEcho(ProbeRequest.begin(), ProbeRequest.begin() + 4);
+    std::vector<uint8_t> echoAndByte = ProbeRequest;
+    echoAndByte.push_back(0x20);
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Reply;
+        bool EchoAlone;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"the whole echo, then silence", ProbeRequest, true,
+         "адаптер отвечает эхом, контроллер не отвечает"},
+        {"nothing at all", {}, false, "Таймаут"},
+        {"half the echo", halfEcho, false, "Неверный формат"},
+        {"the echo and a byte of an answer", echoAndByte, false, "Таймаут"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PseudoTerminal line;
+        std::thread peer([&] {
+            if (line.Receive(ProbeRequest.size()) == ProbeRequest && !c.Reply.empty()) {
+                line.Send(c.Reply);
+            }
+        });
+        const TProbeResult result = ProbeController(line.SlavePath(), 12);
+        peer.join();
+        EXPECT_TRUE(result.Probed);
+        EXPECT_FALSE(result.Answered);
+        EXPECT_EQ(result.EchoAlone, c.EchoAlone);
+        EXPECT_EQ(result.Message, W(c.Message));
+    }
+}
+
+TEST_F(ControllerProbeTest, ReportsTheSimulatorsEchoingLineAsAnAdapterWithoutAController) {
+    Simulator adapter({"--fault", "echo", "--fault", "silent"});
+    Map = {{9, adapter.Link()}};
+    const std::vector<TProbeResult> results = ScanForController(MappedPorts(), Resolver());
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].EchoAlone);
+    EXPECT_EQ(results[0].Message, W("адаптер отвечает эхом, контроллер не отвечает"));
+    // The echo is in the log as it came.
+    EXPECT_EQ(Count(Slurp(Dir.File("port9.log")), "> 20 03 00 20 00 01 83 71"), 1u);
+}
+
+TEST_F(ControllerProbeTest, ProbesNothingOnceCancelled) {
     PseudoTerminal first;
     PseudoTerminal second;
     Map = {{10, first.SlavePath()}, {11, second.SlavePath()}};
     TCancellation cancellation;
+    cancellation.Cancel();
     const std::vector<TProbeResult> results =
-        ScanForController(MappedPorts(), Resolver(), &cancellation,
-                          [&](size_t, const TProbeResult&) { cancellation.Cancel(); });
+        ScanForController(MappedPorts(), Resolver(), &cancellation);
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_TRUE(results[0].Probed);
-    EXPECT_FALSE(results[1].Probed);
-    EXPECT_EQ(results[1].Message, W("Прервано"));
+    for (const TProbeResult& result : results) {
+        EXPECT_FALSE(result.Probed);
+        EXPECT_EQ(result.Message, W("Прервано"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("port10.log")));
     EXPECT_FALSE(std::filesystem::exists(Dir.File("port11.log")));
 }
 

@@ -4,6 +4,7 @@
 #include "support/CliProcess.h"
 #include "support/Files.h"
 #include "support/HoldingProcess.h"
+#include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -23,11 +25,13 @@ namespace dravik::test {
 namespace {
 
 // What a script sees in the JSON output: the program reads it with Python's own parser and prints
-// the fields asked for, one entry a line, for the entries with a COM number from 5 to 8.
-std::string JsonFields(const std::string& fields) {
+// the fields asked for, one entry a line, for the entries with a COM number from first to last.
+std::string JsonFields(const std::string& fields, int first = 5, int last = 8) {
     const std::string script = "import json, sys\n"
                                "for e in json.load(open('cli.out')):\n"
-                               "    if e['port'] is not None and 5 <= e['port'] <= 8:\n"
+                               "    if e['port'] is not None and " +
+                               std::to_string(first) + " <= e['port'] <= " + std::to_string(last) +
+                               ":\n"
                                "        print(' '.join(str(e[f]) for f in '" +
                                fields + "'.split()))\n";
     std::ofstream("fields.py") << script;
@@ -122,6 +126,70 @@ TEST_F(PortCommandsTest, ScanGivesStatusOneWhenNoControllerAnswers) {
     EXPECT_NE(scan.err.find("no controller answered\n"), std::string::npos) << scan.err;
 }
 
+// Twenty lines that never answer beside the simulator: every one is asked, the simulator is
+// found, and the lines are printed in the order of their numbers however their probes ended.
+TEST_F(PortCommandsTest, ScanAsksManySilentLinesAndFindsTheSimulator) {
+    constexpr int SilentLines = 20;
+    constexpr int FirstNumber = 10;
+    constexpr int SimulatorNumber = FirstNumber + SilentLines;
+    std::vector<std::unique_ptr<PseudoTerminal>> silent;
+    std::ofstream many("many.ini");
+    many << "[ports]\r\n";
+    for (int i = 0; i < SilentLines; ++i) {
+        silent.push_back(std::make_unique<PseudoTerminal>());
+        many << "com" << FirstNumber + i << '=' << silent.back()->SlavePath() << "\r\n";
+    }
+    many << "com" << SimulatorNumber << '=' << Answering.Link() << "\r\n";
+    many.close();
+
+    const CliRun scan = Cli("scan --settings many.ini");
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(scan.out,
+              "COM" + std::to_string(SimulatorNumber) + "  " + Final(Answering.Link()) + "\n");
+    size_t previous = 0;
+    for (int i = 0; i < SilentLines; ++i) {
+        const std::string line = "COM" + std::to_string(FirstNumber + i) + " " +
+                                 Final(silent[static_cast<size_t>(i)]->SlavePath()) +
+                                 ": Таймаут.\n";
+        const size_t at = scan.err.find(line);
+        ASSERT_NE(at, std::string::npos) << line << " in\n" << scan.err;
+        EXPECT_GE(at, previous) << line << " out of order in\n" << scan.err;
+        previous = at;
+        const std::string log = ReadBytes("port" + std::to_string(FirstNumber + i) + ".log");
+        EXPECT_NE(log.find("< 20 03 00 20 00 01 83 71"), std::string::npos) << log;
+    }
+
+    const CliRun json = Cli("scan --json --settings many.ini");
+    EXPECT_EQ(json.status, 0) << json.err;
+    std::string expected;
+    for (int i = 0; i < SilentLines; ++i) {
+        expected += std::to_string(FirstNumber + i) + " True False\n";
+    }
+    expected += std::to_string(SimulatorNumber) + " True True\n";
+    EXPECT_EQ(JsonFields("port probed answered", FirstNumber, SimulatorNumber), expected);
+}
+
+// An adapter that echoes every request with nothing behind it is told apart from a dead line.
+TEST_F(PortCommandsTest, ScanReportsAnEchoingLineAsAnAdapterWithoutAController) {
+    Simulator adapter{{"--fault", "echo", "--fault", "silent"}};
+    std::ofstream("echo.ini") << "[ports]\r\ncom5=" << adapter.Link()
+                              << "\r\ncom6=" << Silent.Link() << "\r\n";
+    const CliRun scan = Cli("scan --settings echo.ini");
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_EQ(scan.out, "");
+    const std::string echoing =
+        "COM5 " + Final(adapter.Link()) + ": адаптер отвечает эхом, контроллер не отвечает.\n";
+    EXPECT_NE(scan.err.find(echoing), std::string::npos) << scan.err;
+    EXPECT_NE(scan.err.find("COM6 " + Final(Silent.Link()) + ": Таймаут.\n"), std::string::npos)
+        << scan.err;
+
+    const CliRun json = Cli("scan --json --settings echo.ini");
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(JsonFields("port answered echo_only message"),
+              "5 False True адаптер отвечает эхом, контроллер не отвечает\n"
+              "6 False False Таймаут\n");
+}
+
 TEST_F(PortCommandsTest, UsageErrorsGiveStatusTwo) {
     for (const char* arguments : {"ports --bogus", "scan extra", "scan --settings",
                                   "scan --log-dir", "ports --log-dir x"}) {
@@ -135,16 +203,20 @@ TEST_F(PortCommandsTest, UsageErrorsGiveStatusTwo) {
 }
 
 TEST_F(PortCommandsTest, ASignalStopsTheScanInOrder) {
+    PseudoTerminal quiet;
     std::ofstream("silent.ini") << "[ports]\r\ncom6=" << Silent.Link()
-                                << "\r\ncom7=" << Answering.Link() << "\r\n";
+                                << "\r\ncom7=" << quiet.SlavePath() << "\r\n";
     const pid_t cli = StartCli({"scan", "--settings", "silent.ini"});
-    // The probe of COM6 waits for an answer that does not come; COM7 is never asked.
+    // Both probes wait for answers that do not come; the signal ends both.
     ASSERT_TRUE(AwaitInFile("port6.log", Cp1251("COM6 подключен")));
+    ASSERT_TRUE(AwaitInFile("port7.log", Cp1251("COM7 подключен")));
     ::kill(cli, SIGINT);
     EXPECT_EQ(AwaitExit(cli), 130);
     EXPECT_EQ(ReadBytes("cli.out"), "");
     EXPECT_NE(ReadBytes("cli.err").find("Прервано.\n"), std::string::npos) << ReadBytes("cli.err");
-    EXPECT_FALSE(std::filesystem::exists("port7.log"));
+    for (const char* log : {"port6.log", "port7.log"}) {
+        EXPECT_NE(ReadBytes(log).find(Cp1251("закрыт")), std::string::npos) << log;
+    }
 }
 
 } // namespace

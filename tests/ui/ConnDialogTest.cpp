@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <vector>
 
@@ -252,16 +253,20 @@ TEST_F(ConnDialogTest, ListsTheLinesAndFindsTheControllerInTheBackground) {
     Simulator answering;
     Simulator silent({"--fault", "silent"});
     Simulator busy({"--fault", "silent"});
+    Simulator adapter({"--fault", "echo", "--fault", "silent"});
     const HoldingProcess holder(busy.Link());
     std::ofstream(Settings) << "[ports]\r\ncom5=" << answering.Link()
-                            << "\r\ncom6=" << silent.Link() << "\r\ncom8=" << busy.Link() << "\r\n";
+                            << "\r\ncom6=" << silent.Link() << "\r\ncom8=" << busy.Link()
+                            << "\r\ncom9=" << adapter.Link() << "\r\n";
     RunDialog([&](TfmConn& dialog) {
         const int found = RowOf(dialog, answering.Link());
         const int quiet = RowOf(dialog, silent.Link());
         const int held = RowOf(dialog, busy.Link());
+        const int echoing = RowOf(dialog, adapter.Link());
         ASSERT_GE(found, 0);
         ASSERT_GE(quiet, 0);
         ASSERT_GE(held, 0);
+        ASSERT_GE(echoing, 0);
         EXPECT_EQ(dialog.dsPorts->item(quiet, 0)->text(), QStringLiteral("COM6"));
         EXPECT_EQ(dialog.dsPorts->item(held, 3)->text(),
                   QStringLiteral("занят: sleep (pid %1)").arg(holder.Pid()));
@@ -276,6 +281,9 @@ TEST_F(ConnDialogTest, ListsTheLinesAndFindsTheControllerInTheBackground) {
         EXPECT_TRUE(dialog.dsPorts->item(found, 0)->font().bold());
         EXPECT_EQ(dialog.dsPorts->item(found, 3)->text(), QStringLiteral("найден контроллер"));
         EXPECT_EQ(dialog.dsPorts->item(quiet, 3)->toolTip(), QStringLiteral("Таймаут"));
+        EXPECT_EQ(dialog.dsPorts->item(echoing, 3)->text(),
+                  QStringLiteral("адаптер отвечает эхом, контроллер не отвечает"));
+        EXPECT_EQ(dialog.pbFind->value(), dialog.dsPorts->rowCount()) << "every row counted";
         EXPECT_EQ(dialog.eComPort->text(), QStringLiteral("5")) << "the one found is chosen";
         EXPECT_EQ(dialog.dsPorts->currentRow(), found);
         EXPECT_TRUE(dialog.lblFind->text().startsWith(QStringLiteral("Контроллер найден: COM5")))
@@ -301,7 +309,16 @@ TEST_F(ConnDialogTest, StopsTheSearchWhenAsked) {
         EXPECT_TRUE(dialog.btnFind->isEnabled());
         QTest::mouseClick(dialog.Button2, Qt::LeftButton);
     });
-    EXPECT_FALSE(std::filesystem::exists(Dir.File("port7.log"))) << "the last line was not probed";
+    // The lines were probed together, or not at all when the stop came first: a block that was
+    // opened is closed.
+    for (const char* log : {"port6.log", "port7.log"}) {
+        const std::string path = Dir.File(log);
+        if (std::filesystem::exists(path)) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_NE(text.find(W("закрыт")), std::string::npos) << log;
+        }
+    }
 }
 
 TEST_F(ConnDialogTest, OffersADeviceWithoutANumberTheFirstFreeOneFrom97) {

@@ -171,6 +171,7 @@ void PrintScanJson(const std::vector<TSerialPort>& ports,
                   << ", \"by_id\": " << NullOr(ports[i].ById)
                   << ", \"probed\": " << (r.Probed ? "true" : "false")
                   << ", \"answered\": " << (r.Answered ? "true" : "false")
+                  << ", \"echo_only\": " << (r.EchoAlone ? "true" : "false")
                   << ", \"message\": " << NullOr(Utf8(r.Message)) << "}";
     }
     std::cout << (results.empty() ? "]\n" : "\n]\n");
@@ -227,8 +228,8 @@ const char* const PortCommandsUsage =
     "      List the serial devices: COM number, device, by-id name, maker and model, and\n"
     "      whether it is free, not accessible (and why) or held by another program.\n"
     "  dravik_cli scan [--json] [--settings FILE] [--log-dir DIR]\n"
-    "      Ask every free device whether the controller is on it (one read, 19200 8N1)\n"
-    "      and print those where it answered; exit status 1 when none did.\n"
+    "      Ask every free device at once whether the controller is on it (one read,\n"
+    "      19200 8N1) and print those where it answered; exit status 1 when none did.\n"
     "\n"
     "  --json           print a JSON array instead of the table\n"
     "  --settings FILE  read the port map from FILE, not the window's settings\n";
