@@ -123,9 +123,9 @@ int32_t TTerminal::Attempt(int32_t expected) {
     Channel->Purge();
     std::array<uint8_t, TAnswerReader::MaxFrame> sent{};
     const int32_t size = RequestFrame(sent.data());
-    Channel->Write(sent.data(), 1, true);
-    Channel->Write(sent.data() + 1, Request.Size, true);
-    Channel->Write(sent.data() + 1 + Request.Size, 2, true);
+    // The whole frame in one write: a slave ends a frame after 3.5 characters of silence, and a
+    // USB adapter or a device server sends each write on its own.
+    Channel->Write(sent.data(), size, true);
     // The reply timeout, and the bound of the attempt, count from the request's last bit on
     // the wire, not from the moment the driver took it.
     Channel->Drain();
