@@ -24,6 +24,10 @@ public:
     // silent for the timeout, nothing more is waited for.
     bool Read(uint8_t* into, int32_t count, int32_t& received);
 
+    // Reads and drops whatever comes until the line has been silent for the timeout, or the
+    // channel's read limit ends it: every byte is logged by the channel, none is left behind.
+    void ReadToSilence();
+
 private:
     TComPortChannel& Channel;
     uint32_t Timeout;

@@ -5,6 +5,7 @@
 #include "RegisterPeer.h"
 #include "base/Clock.h"
 #include "base/SystemError.h"
+#include "link/OperationStatus.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Messages.h"
@@ -321,6 +322,55 @@ TEST_F(LineFaultTest, LateAnswersAreNeverTakenForTheNextOne) {
     EXPECT_EQ(PortClosing(blocks[0]), W("  i COM1 закрыт"));
     // The last late answer waits on the line; the read neither takes it nor needs a retry for it.
     EXPECT_EQ(Count(ExpectTheNextReadWorks(1), W("  i Дубль")), 0);
+}
+
+// What a released RS-485 line leaves behind an answer (0x00 or 0xFF), or a controller that says
+// its answer twice: a function-16 answer ends at its 8th byte, and what follows it in the quiet
+// pause is logged and dropped.
+TEST_F(LineFaultTest, BytesAfterAWriteAnswerAreLoggedAndTheWriteSucceeds) {
+    struct Case {
+        const char* name;
+        std::function<TBytes(const TBytes& answer)> after;
+    };
+    const Case cases[] = {
+        {"a trailing 0x00", [](const TBytes&) { return TBytes{0x00}; }},
+        {"a trailing 0xFF", [](const TBytes&) { return TBytes{0xFF}; }},
+        {"the answer twice", [](const TBytes& answer) { return answer; }},
+    };
+    TTerminalConfig changed = ControllerConfig();
+    changed.Tanks[1] = {1, 21, 31, 41}; // a new tank: its thresholds, then the mask, are written
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LogName);
+        std::vector<TBytes> tails; // each write's answer and what followed it
+        {
+            TRegisterPeer peer(*Line, ControllerRegisters(), [&](size_t, const TBytes& answer) {
+                TBytes reply = answer;
+                if (answer[1] == 0x10) {
+                    const TBytes extra = c.after(answer);
+                    reply.insert(reply.end(), extra.begin(), extra.end());
+                    tails.push_back(reply);
+                }
+                return TPeerReply{reply};
+            });
+            EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(changed); }), NoException);
+            peer.Stop();
+            EXPECT_EQ(peer.Registers()[32], 0x8003);
+            EXPECT_EQ(peer.Registers()[38], (21 << 8) | 31);
+        }
+        ASSERT_EQ(tails.size(), 2u);
+        const auto blocks = LogBlocks();
+        ASSERT_EQ(blocks.size(), 1u);
+        std::string received;
+        for (const std::string& line : blocks[0]) {
+            received += line.rfind("  > ", 0) == 0 ? line.substr(4) : "";
+        }
+        for (const TBytes& tail : tails) {
+            const std::string hex = BytesToHex(tail.data(), static_cast<int32_t>(tail.size()));
+            EXPECT_NE(received.find(hex), std::string::npos) << hex << " in " << received;
+        }
+        EXPECT_EQ(Count(blocks[0], W("  i Дубль")), 0);
+    }
 }
 
 } // namespace
