@@ -143,6 +143,10 @@ int32_t TTerminal::Attempt(int32_t expected) {
         // been quiet for the reply timeout, and whatever comes meanwhile is logged and dropped.
         Channel->LimitReads(QuietPauseBound(ReplyTimeout));
         reader.ReadToSilence();
+    } else if (status < 0) {
+        // A refused answer is read to its end within the attempt's bound: all of it is logged,
+        // and none of it meets the next request.
+        reader.ReadToSilence();
     }
     Channel->LimitReads(0);
     return status;

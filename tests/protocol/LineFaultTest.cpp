@@ -318,7 +318,12 @@ TEST_F(LineFaultTest, LateAnswersAreNeverTakenForTheNextOne) {
     const auto blocks = LogBlocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(Count(blocks[0], W("  i Дубль")), 4);
-    EXPECT_EQ(Count(blocks[0], "  > "), 0) << "a late byte was read";
+    // Each late answer is logged where the purge before the next attempt drops it.
+    const std::string late = "  > " + BytesToHex(lateMask.data(), 7);
+    for (const std::string& line : blocks[0]) {
+        EXPECT_TRUE(line.rfind("  > ", 0) != 0 || line == late) << line;
+    }
+    EXPECT_EQ(Count(blocks[0], "  > "), 4);
     EXPECT_EQ(PortClosing(blocks[0]), W("  i COM1 закрыт"));
     // The last late answer waits on the line; the read neither takes it nor needs a retry for it.
     EXPECT_EQ(Count(ExpectTheNextReadWorks(1), W("  i Дубль")), 0);
@@ -370,6 +375,87 @@ TEST_F(LineFaultTest, BytesAfterAWriteAnswerAreLoggedAndTheWriteSucceeds) {
             EXPECT_NE(received.find(hex), std::string::npos) << hex << " in " << received;
         }
         EXPECT_EQ(Count(blocks[0], W("  i Дубль")), 0);
+    }
+}
+
+// Every received byte of a block, its lines joined.
+std::string ReceivedHex(const std::vector<std::string>& block) {
+    std::string hex;
+    for (const std::string& line : block) {
+        hex += line.rfind("  > ", 0) == 0 ? line.substr(4) : "";
+    }
+    return hex;
+}
+
+// Another slave answers first, then the controller: the attempt is refused at the first address,
+// and the rest of what came is still read and logged, byte for byte.
+TEST_F(LineFaultTest, EveryByteOfARefusedAnswerIsLogged) {
+    std::string sent;
+    {
+        TRegisterPeer peer(*Line, ControllerRegisters(), [&](size_t, const TBytes& answer) {
+            TBytes reply = FromOtherSlave(answer);
+            reply.insert(reply.end(), answer.begin(), answer.end());
+            sent += BytesToHex(reply.data(), static_cast<int32_t>(reply.size()));
+            return TPeerReply{reply};
+        });
+        EXPECT_EQ(ReadConfig(), W("Неверный формат"));
+        peer.Stop();
+        EXPECT_EQ(peer.Requests(), 5u);
+    }
+    const auto blocks = LogBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(ReceivedHex(blocks[0]), sent);
+}
+
+// The line before the port's closing says how the command ended, whichever front end ran it.
+TEST_F(LineFaultTest, EachBlockEndsWithTheOutcomeOfItsCommand) {
+    TTerminalConfig other = ControllerConfig();
+    other.Tanks[1] = {1, 21, 31, 41};
+    struct Case {
+        const char* name;
+        bool silent;
+        std::function<std::string(TTerminal&)> command;
+        std::vector<const char*> outcome; // its lines, each with its kind
+    };
+    const auto read = [](TTerminal& t) {
+        TTerminalConfig config;
+        return MessageOf([&] { t.ReadConfig(config); });
+    };
+    const auto write = [](const TTerminalConfig& config) {
+        return [config](TTerminal& t) { return MessageOf([&] { t.WriteConfig(config); }); };
+    };
+    const auto verify = [](const TTerminalConfig& config) {
+        return [config](TTerminal& t) { return MessageOf([&] { t.VerifyConfig(config); }); };
+    };
+    const Case cases[] = {
+        {"a read of a silent line", true, read, {"  e Таймаут"}},
+        {"a read", false, read, {"  i Считано"}},
+        {"a write that changes nothing",
+         false,
+         write(ControllerConfig()),
+         {"  i Контроллер уже хранит эту конфигурацию"}},
+        {"a write", false, write(other), {"  i Записано и проверено"}},
+        {"a verify of the same", false, verify(ControllerConfig()), {"  i Совпадает"}},
+        {"a verify of another", false, verify(other), {"  i Отличается"}},
+        {"a write to a silent line", true, write(other), {"  e Таймаут"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LogName);
+        {
+            TRegisterPeer peer(*Line, ControllerRegisters(), [&c](size_t, const TBytes& answer) {
+                return TPeerReply{c.silent ? TBytes{} : answer};
+            });
+            c.command(Terminal);
+        }
+        const auto blocks = LogBlocks();
+        ASSERT_EQ(blocks.size(), 1u);
+        const std::vector<std::string>& block = blocks[0];
+        ASSERT_GT(block.size(), c.outcome.size());
+        for (size_t i = 0; i < c.outcome.size(); ++i) {
+            EXPECT_EQ(block[block.size() - 1 - c.outcome.size() + i], W(c.outcome[i]));
+        }
+        EXPECT_EQ(PortClosing(block), W("  i COM1 закрыт"));
     }
 }
 
