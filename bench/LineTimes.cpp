@@ -1,6 +1,7 @@
 // Times whole configuration transfers against dravik_sim on a paced line: beside the floor that
 // the wire and the controller set, and beside mbpoll, an independent master, on the same line.
 #include "ChildRun.h"
+#include "MixedLine.h"
 #include "ResultTable.h"
 #include "Samples.h"
 #include "StepLateness.h"
@@ -17,8 +18,10 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -48,6 +51,9 @@ constexpr int Attempts = 5;      // of one exchange
 constexpr double RetryPauseMs = 100;
 constexpr double BoundGoal = 1.05; // within 5 % of the stated worst case
 constexpr int32_t ReplyTimeoutMs = 500;
+// The worst mixed line holds a read for about 25 s and a write for about 86 s: one run each.
+constexpr int WorstLineRuns = 1;
+constexpr int FullAreaCommands = 66; // three-byte commands and the end command: 199 bytes
 
 struct TBlock {
     int Start;
@@ -164,10 +170,33 @@ struct TTimeouts {
     TSamples WallMs, LateMs;
 };
 
-TTimeouts TimeWrites(const std::string& link, int runs, const TTerminalConfig& config) {
+// Two configurations that differ in one tank's enable bit, in the thresholds and in the script
+// (of the same size): a write of one over the other sends the mask, the thresholds and the script.
+TTerminalConfig WrittenConfig(bool second) {
+    TTerminalConfig config;
+    config.Tanks[0] = {1, 10, 50, 90};
+    config.Tanks[1] = second ? TTankRecord{1, 20, 40, 60} : TTankRecord{0, 0, 0, 0};
+    config.Script.Add(second ? " 04 02 01" : " 04 01 02");
+    return config;
+}
+
+std::vector<int> WrittenRegisters() {
+    const int script =
+        static_cast<int>(ScriptImage(EncodeScript(WrittenConfig(false).Script)).size());
+    return {1, ThresholdCount, script};
+}
+
+// Writes the two configurations in turn, each over the other, after an untimed first write.
+TTimeouts TimeWrites(const std::string& link, int runs) {
+    TimeTransfer(link, [](TTerminal& t) { t.WriteConfig(WrittenConfig(false)); });
     TTimeouts w;
     for (int i = 0; i < runs; ++i) {
-        const TTransferRun run = TimeTransfer(link, [&](TTerminal& t) { t.WriteConfig(config); });
+        const TTerminalConfig config = WrittenConfig(i % 2 == 0);
+        const TTransferRun run = TimeTransfer(link, [&](TTerminal& t) {
+            if (t.WriteConfig(config).empty()) {
+                throw std::runtime_error("the write found nothing to write");
+            }
+        });
         w.WallMs.Add(run.WallMs);
         w.LateMs.Add(run.LateMs);
     }
@@ -234,16 +263,91 @@ TBabblingRuns TimeBabblingWrite(int runs, const TTerminalConfig& config) {
 }
 
 // The stated worst case of a write on a line that babbles from the start: its first exchange,
-// the mask, fails after five attempts that each end at their bound, with four pauses between.
+// the read of the mask before anything is written, fails after five attempts that each end at
+// their bound, with four pauses between.
 double BabblingWorstCaseMs(uint32_t& bound) {
     TModbusPdu mask;
-    mask.PutValue(0x10, 1);
+    mask.PutValue(0x03, 1);
     mask.PutValue(MaskRegister, 2);
     mask.PutValue(1, 2);
-    mask.PutValue(2, 1);
-    mask.PutValue(0, 2);
     bound = AttemptBound(mask, ReplyTimeoutMs);
     return Attempts * static_cast<double>(bound) + (Attempts - 1) * RetryPauseMs;
+}
+
+// The message a transfer failed with, in UTF-8; empty when it succeeded.
+template <typename F>
+std::string FailureOf(F&& transfer) {
+    try {
+        transfer();
+    } catch (const Exception& e) {
+        return Cp1251ToUtf8(e.message());
+    }
+    return "";
+}
+
+// What the worst mixed line holds at first: tank 1 enabled, an empty script area.
+std::array<uint16_t, TMixedLine::RegisterCount> MixedLineRegisters() {
+    std::array<uint16_t, TMixedLine::RegisterCount> registers{};
+    registers[MaskRegister] = 1;
+    PackTank({1, 10, 50, 90}, &registers[ThresholdRegister]);
+    return registers;
+}
+
+// A write that sends every block it can: tank 1 disabled, tank 2 enabled, new thresholds and a
+// script that fills the whole area.
+TTerminalConfig WorstWrittenConfig() {
+    TTerminalConfig config;
+    config.Tanks[1] = {1, 20, 40, 60};
+    for (int k = 0; k < FullAreaCommands; ++k) {
+        config.Script.Add(" 04 01 02");
+    }
+    config.Script.Add(" 00");
+    return config;
+}
+
+struct TWorstRuns {
+    TSamples ReadMs, WriteMs;
+    std::string ReadMessage, WriteMessage; // empty: it succeeded
+};
+
+// On a fresh worst line each: a configuration read, then a write that sends all four blocks.
+TWorstRuns TimeWorstLine(int runs) {
+    TWorstRuns w;
+    for (int i = 0; i < runs; ++i) {
+        {
+            TMixedLine line(MixedLineRegisters());
+            TTerminalConfig config;
+            w.ReadMs.Add(TimeTransfer(line.Path(), [&](TTerminal& t) {
+                             w.ReadMessage = FailureOf([&] { t.ReadConfig(config); });
+                         }).WallMs);
+        }
+        TMixedLine line(MixedLineRegisters());
+        w.WriteMs.Add(TimeTransfer(line.Path(), [&](TTerminal& t) {
+                          w.WriteMessage = FailureOf([&] { t.WriteConfig(WorstWrittenConfig()); });
+                      }).WallMs);
+    }
+    return w;
+}
+
+void PrintAgainstStatement(const std::string& name, const TSamples& times, const TFloor& stated,
+                           const std::string& message) {
+    const double ratio = times.Median() / stated.Ms;
+    const bool close = std::abs(ratio - 1) <= BoundGoal - 1;
+    PrintRow({"5", name + (message.empty() ? "" : " (failed: " + message + ")"),
+              Milliseconds(times.Median()), MillisecondRange(times),
+              Milliseconds(stated.Ms) + " stated (" + stated.Parts + ")",
+              Fixed(ratio, 3) + " × stated",
+              Goal("within " + Percent(BoundGoal - 1) + " of stated", close && message.empty())});
+}
+
+void PrintWorstLine(const TWorstRuns& w) {
+    PrintAgainstStatement("worst mixed line (every exchange on its fifth attempt, at its bound): "
+                          "configuration read",
+                          w.ReadMs, WorstRead(), w.ReadMessage);
+    PrintAgainstStatement("worst mixed line: configuration write of four blocks (script 100 "
+                          "registers) with its read before and its read-back",
+                          w.WriteMs, WorstWrite({1, ThresholdCount, 1, ScriptRegisterCount}),
+                          w.WriteMessage);
 }
 
 void PrintBabbling(const TBabblingRuns& b) {
@@ -325,42 +429,57 @@ void PrintBesideMbpoll(const TReads& r) {
               Fixed(ratios.Median(), 3) + " × mbpoll (" + RatioRange(ratios) + ")", "none set"});
 }
 
-void Run(int runs) {
-    test::TempDir dir; // the link logs and the saved file land here
-    TReads reads;
-    TTimeouts writes;
-    {
-        test::Simulator paced({"--pace", "--turnaround", std::to_string(TurnaroundMs)});
-        reads = TimeReads(paced.Link(), ReadRunsPerRun * runs, MbpollInstalled());
-        writes = TimeWrites(paced.Link(), runs, reads.Config);
-    }
-    const int scriptRegisters =
-        static_cast<int>(ScriptImage(EncodeScript(reads.Config.Script)).size());
-    const TFloor writeFloor = WriteFloor(scriptRegisters);
-
-    PrintAgainstFloor("1", "configuration read, in process (`TTerminal::ReadConfig`)",
-                      reads.InProcess, ReadFloor());
-    PrintAgainstFloor("1", "configuration read, `dravik_cli read -o FILE` as a user runs it",
-                      reads.CliToFile, ReadFloor(),
-                      "— (adds a process and a safe save: its parts follow)");
-    PrintCliParts(reads);
+void PrintWrites(const TTimeouts& writes) {
+    const TFloor floor = WriteFloor(WrittenRegisters());
     PrintAgainstFloor("2",
-                      "configuration write with its read-back, in process "
-                      "(`TTerminal::WriteConfig`, script " +
-                          std::to_string(scriptRegisters) + " registers)",
-                      writes.WallMs, writeFloor);
-    PrintLateness("2", writes, writeFloor);
-    PrintSilent(TimeSilentController(runs));
-    PrintBesideMbpoll(reads);
-    PrintBabbling(TimeBabblingWrite(std::min(runs, MostBabblingRuns), reads.Config));
+                      "configuration write of mask, thresholds and script (" +
+                          std::to_string(WrittenRegisters().back()) +
+                          " registers) with its read before and its read-back, in process "
+                          "(`TTerminal::WriteConfig`)",
+                      writes.WallMs, floor);
+    PrintLateness("2", writes, floor);
+}
+
+// Which figures to measure: all, or those named in a list such as "2,5".
+bool Wanted(const std::string& figures, char figure) {
+    return figures.empty() || figures.find(figure) != std::string::npos;
+}
+
+void Run(int runs, const std::string& figures) {
+    test::TempDir dir; // the link logs and the saved file land here
+    if (Wanted(figures, '1') || Wanted(figures, '3') || Wanted(figures, '4')) {
+        TReads reads;
+        {
+            test::Simulator paced({"--pace", "--turnaround", std::to_string(TurnaroundMs)});
+            reads = TimeReads(paced.Link(), ReadRunsPerRun * runs, MbpollInstalled());
+        }
+        PrintAgainstFloor("1", "configuration read, in process (`TTerminal::ReadConfig`)",
+                          reads.InProcess, ReadFloor());
+        PrintAgainstFloor("1", "configuration read, `dravik_cli read -o FILE` as a user runs it",
+                          reads.CliToFile, ReadFloor(),
+                          "— (adds a process and a safe save: its parts follow)");
+        PrintCliParts(reads);
+        PrintSilent(TimeSilentController(runs));
+        PrintBesideMbpoll(reads);
+    }
+    if (Wanted(figures, '2')) {
+        test::Simulator paced({"--pace", "--turnaround", std::to_string(TurnaroundMs)});
+        PrintWrites(TimeWrites(paced.Link(), runs));
+    }
+    if (Wanted(figures, '5')) {
+        PrintBabbling(TimeBabblingWrite(std::min(runs, MostBabblingRuns), WrittenConfig(true)));
+        PrintWorstLine(TimeWorstLine(std::min(runs, WorstLineRuns)));
+    }
 }
 
 } // namespace
 
+// bench_line [RUNS [FIGURES]]: FIGURES such as "2,5" measures only those rows.
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : DefaultRuns;
+    const std::string figures = argc > 2 ? argv[2] : "";
     try {
-        Run(runs > 0 ? runs : DefaultRuns);
+        Run(runs > 0 ? runs : DefaultRuns, figures);
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_line: %s\n", Cp1251ToUtf8(e.message()).c_str());
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace dravik::bench {
 
@@ -16,11 +17,19 @@ struct TFloor {
 
 // What a configuration transfer cannot beat at 19200 baud, 10 bits a byte: every byte of its
 // requests and answers on the wire and the controller's turnaround before each answer. A read
-// makes three exchanges; a write makes its writes (two without a script), each echo ended by a
-// reply timeout of silence, then reads the same registers back.
+// makes three exchanges. A write reads the controller first (the same three), sends each block
+// that differs (their register counts given), each answer followed by a quiet pause of one reply
+// timeout, then reads the configuration back (the same three again).
 TFloor ReadFloor();
-TFloor WriteFloor(int scriptRegisters);
+TFloor WriteFloor(const std::vector<int>& writtenRegisters);
 // Five attempts of one reply timeout with four pauses between them.
 TFloor SilentFloor();
 
+// The stated worst case on the worst mixed line, from the code's own bounds: every exchange gets
+// through only on its fifth attempt, each attempt lasting its bound (AttemptBound) after its
+// request's wire time, with four pauses of 100 ms between; a good write answer is followed by
+// the quiet pause to its bound (QuietPauseBound). A write of the given blocks adds its read
+// before and its read-back.
+TFloor WorstRead();
+TFloor WorstWrite(const std::vector<int>& writtenRegisters);
 } // namespace dravik::bench

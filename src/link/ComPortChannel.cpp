@@ -11,6 +11,7 @@
 #include "link/SerialIo.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 
@@ -23,6 +24,7 @@ constexpr const char* ReadOperation = "READ";
 constexpr const char* WriteOperation = "WRITE";
 constexpr const char* StopOperation = "STOP";
 constexpr const char* InterruptedText = "Прервано пользователем";
+constexpr size_t QueuedChunk = 256; // bytes a purge reads from the driver at a time
 
 size_t Size(int32_t count) {
     return static_cast<size_t>(std::max<int32_t>(count, 0));
@@ -235,10 +237,22 @@ void TComPortChannel::Purge() {
         // Taken although nothing else runs here: the handle may not change under the discard.
         std::lock_guard lock(PortLock);
         if (Handle >= 0) {
+            LogQueuedInput();
             DiscardInput(CurrentSerialDevice(), Handle);
         }
     }
     FlushLog();
+}
+
+// What the driver holds is read without waiting and logged before the discard, so that no byte
+// that came is dropped unseen. A failure here is left to the next read or write to report.
+void TComPortChannel::LogQueuedInput() {
+    SerialDevice& device = CurrentSerialDevice();
+    std::array<uint8_t, QueuedChunk> bytes{};
+    size_t got = 0;
+    while (ReadRequest(device, Handle, bytes.data(), bytes.size(), got, 0) == 0 && got > 0) {
+        Log("", lkReceived, BytesToHex(bytes.data(), static_cast<int32_t>(got)), false);
+    }
 }
 
 void TComPortChannel::Check(bool condition) {

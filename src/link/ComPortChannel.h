@@ -43,6 +43,7 @@ public:
     // When the command has been cancelled: logs that the user interrupted it and raises
     // TCancelled. A read that sees the flag stops, logs what came, and raises the same way.
     void CheckCancelled();
+    // Reads what has come and not been read, logs it (as hex) and discards the input queue.
     void Purge();
     void Check(bool condition);
     void Log(const std::string& text, LogEntryKind kind, const std::string& data, bool flush);
@@ -56,6 +57,7 @@ private:
     std::string DevicePath() const; // what the resolver names for the number, or empty
     // How long a read request may still wait under the limit of LimitReads: 0 once it is over.
     int LimitLeft(uint32_t now) const;
+    void LogQueuedInput();
 
     TOperationStatus CurrentStatus;
     int32_t Number;

@@ -52,4 +52,14 @@ bool TAnswerReader::Read(uint8_t* into, int32_t count, int32_t& received) {
     return all;
 }
 
+// Byte by byte, so that each is logged as it comes, on the line of the answer it follows, and
+// not only when the silence is over.
+void TAnswerReader::ReadToSilence() {
+    uint8_t dropped = 0;
+    while (!Silent) {
+        int32_t got = 0;
+        Silent = !Channel.Read(&dropped, 1, got, Timeout, true);
+    }
+}
+
 } // namespace dravik

@@ -28,6 +28,10 @@ public:
     // without a byte of answer: an echoing adapter with nothing behind it.
     bool EchoAlone() const { return EchoSkipped && AnswerBytes == 0 && Silent; }
 
+    // Reads and drops whatever comes until the line has been silent for the timeout, or the
+    // channel's read limit ends it: every byte is logged by the channel, none is left behind.
+    void ReadToSilence();
+
 private:
     TComPortChannel& Channel;
     uint32_t Timeout;

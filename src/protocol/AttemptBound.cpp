@@ -37,4 +37,8 @@ uint32_t AttemptBound(const TModbusPdu& request, int32_t replyTimeout) {
     return static_cast<uint32_t>(replyTimeout + wire + MarginTimeouts * replyTimeout);
 }
 
+uint32_t QuietPauseBound(int32_t replyTimeout) {
+    return static_cast<uint32_t>(MarginTimeouts * replyTimeout);
+}
+
 } // namespace dravik

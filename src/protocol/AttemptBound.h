@@ -13,4 +13,10 @@ namespace dravik {
 // here, however its bytes keep restarting the inactivity timeout.
 uint32_t AttemptBound(const TModbusPdu& request, int32_t replyTimeout);
 
+// The longest the quiet pause after a good function-16 answer may last: it ends once the line
+// has been silent for the reply timeout, and at the latest after the same margin of two reply
+// timeouts from the answer's last byte. A repeated answer or the byte of a released line is
+// followed by the whole silence; a line that keeps talking cannot hold a write that succeeded.
+uint32_t QuietPauseBound(int32_t replyTimeout);
+
 } // namespace dravik

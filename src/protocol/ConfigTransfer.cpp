@@ -1,6 +1,7 @@
 // Moves of a whole configuration across the controller's register map.
 #include "base/Cancellation.h"
 #include "base/Text.h"
+#include "link/OperationStatus.h"
 #include "protocol/ConfigCheck.h"
 #include "protocol/ExceptionAnswer.h"
 #include "protocol/RegisterMap.h"
@@ -17,12 +18,41 @@ namespace {
 
 using TWords = std::array<uint16_t, RegisterBlockSize>;
 
-// Runs the exchanges of one transfer and closes the link whatever their outcome.
+// How a command that succeeded ended, as the last line of its link log block.
+constexpr const char* ReadDone = "Считано";
+constexpr const char* WriteDone = "Записано и проверено";
+constexpr const char* NothingToWrite = "Контроллер уже хранит эту конфигурацию";
+constexpr const char* SameAsController = "Совпадает";
+constexpr const char* UnlikeController = "Отличается";
+
+// One log line per line of the text (a message may have several).
+void LogOutcome(TTerminal& terminal, const std::string& text, LogEntryKind kind) {
+    if (!terminal.IsConnected()) {
+        return;
+    }
+    const std::string lineBreak = "\r\n";
+    size_t from = 0;
+    for (size_t end = text.find(lineBreak); end != std::string::npos;
+         end = text.find(lineBreak, from)) {
+        terminal.Channel->Log(text.substr(from, end - from), kind, "", true);
+        from = end + lineBreak.size();
+    }
+    terminal.Channel->Log(text.substr(from), kind, "", true);
+}
+
+// Runs the exchanges of one transfer and closes the link whatever their outcome. The block of the
+// link log ends with how the command ended, before the port's closing lines: the text the
+// exchanges give, or the failure's message as an error, so that the log alone tells the outcome
+// whichever front end ran it.
 template <typename F>
 void WithConnection(TTerminal& terminal, F&& exchanges) {
-    terminal.Connect();
     try {
-        exchanges();
+        terminal.Connect();
+        LogOutcome(terminal, exchanges(), lkInfo);
+    } catch (const Exception& e) {
+        LogOutcome(terminal, e.message(), lkError);
+        terminal.Disconnect();
+        throw;
     } catch (...) {
         terminal.Disconnect();
         throw;
@@ -205,6 +235,7 @@ void TTerminal::ReadConfig(TTerminalConfig& config) {
     WithConnection(*this, [&] {
         TWriteImage held;
         ReadController(*this, OwnRead, config, held);
+        return Cp1251(ReadDone);
     });
 }
 
@@ -222,10 +253,11 @@ std::vector<std::string> TTerminal::WriteConfig(const TTerminalConfig& config) {
         }
         changes = ImageDifferences(image, held);
         if (changes.empty()) {
-            return; // the controller already holds this configuration
+            return Cp1251(NothingToWrite);
         }
         const std::string copy = KeepCopy(*this, before);
         SendAndProve(*this, PlanWrites(*this, image, held), image, copy);
+        return Cp1251(WriteDone);
     });
     return changes;
 }
@@ -233,7 +265,10 @@ std::vector<std::string> TTerminal::WriteConfig(const TTerminalConfig& config) {
 std::vector<std::string> TTerminal::VerifyConfig(const TTerminalConfig& config) {
     const TWriteImage image = MakeWriteImage(config, CheckConfig(config));
     std::vector<std::string> differences;
-    WithConnection(*this, [&] { differences = ImageDifferences(image, ReadBack(*this, image)); });
+    WithConnection(*this, [&] {
+        differences = ImageDifferences(image, ReadBack(*this, image));
+        return Cp1251(differences.empty() ? SameAsController : UnlikeController);
+    });
     return differences;
 }
 

@@ -33,6 +33,7 @@ constexpr int HeaderBytes = 3; // PDU bytes read before the frame's length is kn
 constexpr int32_t FrameOverhead = 4;
 constexpr int32_t ExceptionFrameLength = 5;
 constexpr int32_t UnsizedFrameLength = 253;
+constexpr int32_t WriteAnswerSize = 4; // start and count after the function byte
 
 // Modbus's own bounds for one request.
 constexpr int32_t MaxReadCount = 125;
@@ -94,7 +95,11 @@ void TTerminal::Transact(int32_t expected) {
 // A write refused as busy changed nothing and is tried again like a lost answer; a busy read
 // is not, as before.
 bool TTerminal::IsBusyWrite(int32_t status) const {
-    return status == ExceptionBusy && Request.Buffer[0] == FunctionWriteRegisters;
+    return status == ExceptionBusy && IsWrite();
+}
+
+bool TTerminal::IsWrite() const {
+    return Request.Buffer[0] == FunctionWriteRegisters;
 }
 
 void TTerminal::PauseBetweenAttempts() {
@@ -124,9 +129,9 @@ int32_t TTerminal::Attempt(int32_t expected) {
     Channel->Purge();
     std::array<uint8_t, TAnswerReader::MaxFrame> sent{};
     const int32_t size = RequestFrame(sent.data());
-    Channel->Write(sent.data(), 1, true);
-    Channel->Write(sent.data() + 1, Request.Size, true);
-    Channel->Write(sent.data() + 1 + Request.Size, 2, true);
+    // The whole frame in one write: a slave ends a frame after 3.5 characters of silence, and a
+    // USB adapter or a device server sends each write on its own.
+    Channel->Write(sent.data(), size, true);
     // The reply timeout, and the bound of the attempt, count from the request's last bit on
     // the wire, not from the moment the driver took it.
     Channel->Drain();
@@ -135,6 +140,16 @@ int32_t TTerminal::Attempt(int32_t expected) {
     reader.SkipEcho(sent.data(), size);
     const int32_t status = ReceiveAnswer(reader, expected);
     EchoAlone = reader.EchoAlone();
+    if (status == 0 && IsWrite()) {
+        // The controller may be storing what it took: nothing goes to it before the line has
+        // been quiet for the reply timeout, and whatever comes meanwhile is logged and dropped.
+        Channel->LimitReads(QuietPauseBound(ReplyTimeout));
+        reader.ReadToSilence();
+    } else if (status < 0) {
+        // A refused answer is read to its end within the attempt's bound: all of it is logged,
+        // and none of it meets the next request.
+        reader.ReadToSilence();
+    }
     Channel->LimitReads(0);
     return status;
 }
@@ -169,8 +184,8 @@ int32_t TTerminal::ReceiveAnswer(TAnswerReader& reader, int32_t expected) {
         }
     }
     // A read succeeds only on an answer that carries every register asked for: an exception of
-    // code 0 would leave values to be read from stale bytes.
-    return Response.Size < expected + 1 ? StatusMalformed : 0;
+    // code 0 would leave values to be read from stale bytes. A write takes it as done.
+    return !IsWrite() && Response.Size < expected + 1 ? StatusMalformed : 0;
 }
 
 int32_t TTerminal::FrameLength(int32_t expected) const {
@@ -215,8 +230,9 @@ void TTerminal::WriteRegisters(int32_t start, int32_t count, const uint16_t* val
     for (int32_t i = 0; i < count; ++i) {
         Request.PutValue(values[i], 2);
     }
-    // No length is given for the answer, so its read ends by silence (or the attempt's bound).
-    Transact(0);
+    // The answer ends at its 8th byte (an exception answer at its 5th); the quiet pause after it
+    // takes what a released line or a repeating controller adds.
+    Transact(WriteAnswerSize);
 }
 
 void TTerminal::RaiseTransactError(int32_t code) {

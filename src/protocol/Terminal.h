@@ -89,6 +89,7 @@ private:
     int32_t RequestFrame(uint8_t* frame) const; // address, PDU and CRC; gives their count
     void PauseBetweenAttempts();
     bool IsBusyWrite(int32_t status) const;
+    bool IsWrite() const; // whether Request is a function-16 write
     int32_t FrameLength(int32_t expected) const;
     bool ResponseCrcMatches() const;
 

@@ -450,12 +450,15 @@ TEST_F(ComPortChannelTest, AHangUpFailsTheWriteWhoseDataIsNotLogged) {
                      W("  i COM3 закрыт(операция: WRITE; err: 5 - Input/output error)")}));
 }
 
-TEST_F(ComPortChannelTest, PurgeDiscardsUnreadInputAndWritesThePendingLine) {
+TEST_F(ComPortChannelTest, PurgeLogsAndDropsUnreadInputAfterThePendingLine) {
     auto channel = Opened();
     Arrive({0x01, 0x02, 0x03});
     channel->Log("", lkSent, "20 ", false);
     channel->Purge();
-    EXPECT_EQ(Bodies().back(), "  < 20 ");
+    const auto bodies = Bodies();
+    ASSERT_GE(bodies.size(), 2u);
+    EXPECT_EQ(bodies[bodies.size() - 2], "  < 20 ");
+    EXPECT_EQ(bodies.back(), "  > 01 02 03 ");
     uint8_t answer[3] = {};
     int32_t received = -1;
     EXPECT_FALSE(channel->Read(answer, 3, received, 100, true));

@@ -5,6 +5,7 @@
 #include "RegisterPeer.h"
 #include "base/Clock.h"
 #include "base/SystemError.h"
+#include "link/OperationStatus.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Messages.h"
@@ -317,10 +318,145 @@ TEST_F(LineFaultTest, LateAnswersAreNeverTakenForTheNextOne) {
     const auto blocks = LogBlocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(Count(blocks[0], W("  i Дубль")), 4);
-    EXPECT_EQ(Count(blocks[0], "  > "), 0) << "a late byte was read";
+    // Each late answer is logged where the purge before the next attempt drops it.
+    const std::string late = "  > " + BytesToHex(lateMask.data(), 7);
+    for (const std::string& line : blocks[0]) {
+        EXPECT_TRUE(line.rfind("  > ", 0) != 0 || line == late) << line;
+    }
+    EXPECT_EQ(Count(blocks[0], "  > "), 4);
     EXPECT_EQ(PortClosing(blocks[0]), W("  i COM1 закрыт"));
     // The last late answer waits on the line; the read neither takes it nor needs a retry for it.
     EXPECT_EQ(Count(ExpectTheNextReadWorks(1), W("  i Дубль")), 0);
+}
+
+// What a released RS-485 line leaves behind an answer (0x00 or 0xFF), or a controller that says
+// its answer twice: a function-16 answer ends at its 8th byte, and what follows it in the quiet
+// pause is logged and dropped.
+TEST_F(LineFaultTest, BytesAfterAWriteAnswerAreLoggedAndTheWriteSucceeds) {
+    struct Case {
+        const char* name;
+        std::function<TBytes(const TBytes& answer)> after;
+    };
+    const Case cases[] = {
+        {"a trailing 0x00", [](const TBytes&) { return TBytes{0x00}; }},
+        {"a trailing 0xFF", [](const TBytes&) { return TBytes{0xFF}; }},
+        {"the answer twice", [](const TBytes& answer) { return answer; }},
+    };
+    TTerminalConfig changed = ControllerConfig();
+    changed.Tanks[1] = {1, 21, 31, 41}; // a new tank: its thresholds, then the mask, are written
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LogName);
+        std::vector<TBytes> tails; // each write's answer and what followed it
+        {
+            TRegisterPeer peer(*Line, ControllerRegisters(), [&](size_t, const TBytes& answer) {
+                TBytes reply = answer;
+                if (answer[1] == 0x10) {
+                    const TBytes extra = c.after(answer);
+                    reply.insert(reply.end(), extra.begin(), extra.end());
+                    tails.push_back(reply);
+                }
+                return TPeerReply{reply};
+            });
+            EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(changed); }), NoException);
+            peer.Stop();
+            EXPECT_EQ(peer.Registers()[32], 0x8003);
+            EXPECT_EQ(peer.Registers()[38], (21 << 8) | 31);
+        }
+        ASSERT_EQ(tails.size(), 2u);
+        const auto blocks = LogBlocks();
+        ASSERT_EQ(blocks.size(), 1u);
+        std::string received;
+        for (const std::string& line : blocks[0]) {
+            received += line.rfind("  > ", 0) == 0 ? line.substr(4) : "";
+        }
+        for (const TBytes& tail : tails) {
+            const std::string hex = BytesToHex(tail.data(), static_cast<int32_t>(tail.size()));
+            EXPECT_NE(received.find(hex), std::string::npos) << hex << " in " << received;
+        }
+        EXPECT_EQ(Count(blocks[0], W("  i Дубль")), 0);
+    }
+}
+
+// Every received byte of a block, its lines joined.
+std::string ReceivedHex(const std::vector<std::string>& block) {
+    std::string hex;
+    for (const std::string& line : block) {
+        hex += line.rfind("  > ", 0) == 0 ? line.substr(4) : "";
+    }
+    return hex;
+}
+
+// Another slave answers first, then the controller: the attempt is refused at the first address,
+// and the rest of what came is still read and logged, byte for byte.
+TEST_F(LineFaultTest, EveryByteOfARefusedAnswerIsLogged) {
+    std::string sent;
+    {
+        TRegisterPeer peer(*Line, ControllerRegisters(), [&](size_t, const TBytes& answer) {
+            TBytes reply = FromOtherSlave(answer);
+            reply.insert(reply.end(), answer.begin(), answer.end());
+            sent += BytesToHex(reply.data(), static_cast<int32_t>(reply.size()));
+            return TPeerReply{reply};
+        });
+        EXPECT_EQ(ReadConfig(), W("Неверный формат"));
+        peer.Stop();
+        EXPECT_EQ(peer.Requests(), 5u);
+    }
+    const auto blocks = LogBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(ReceivedHex(blocks[0]), sent);
+}
+
+// The line before the port's closing says how the command ended, whichever front end ran it.
+TEST_F(LineFaultTest, EachBlockEndsWithTheOutcomeOfItsCommand) {
+    TTerminalConfig other = ControllerConfig();
+    other.Tanks[1] = {1, 21, 31, 41};
+    struct Case {
+        const char* name;
+        bool silent;
+        std::function<std::string(TTerminal&)> command;
+        std::vector<const char*> outcome; // its lines, each with its kind
+    };
+    const auto read = [](TTerminal& t) {
+        TTerminalConfig config;
+        return MessageOf([&] { t.ReadConfig(config); });
+    };
+    const auto write = [](const TTerminalConfig& config) {
+        return [config](TTerminal& t) { return MessageOf([&] { t.WriteConfig(config); }); };
+    };
+    const auto verify = [](const TTerminalConfig& config) {
+        return [config](TTerminal& t) { return MessageOf([&] { t.VerifyConfig(config); }); };
+    };
+    const Case cases[] = {
+        {"a read of a silent line", true, read, {"  e Таймаут"}},
+        {"a read", false, read, {"  i Считано"}},
+        {"a write that changes nothing",
+         false,
+         write(ControllerConfig()),
+         {"  i Контроллер уже хранит эту конфигурацию"}},
+        {"a write", false, write(other), {"  i Записано и проверено"}},
+        {"a verify of the same", false, verify(ControllerConfig()), {"  i Совпадает"}},
+        {"a verify of another", false, verify(other), {"  i Отличается"}},
+        {"a write to a silent line", true, write(other), {"  e Таймаут"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LogName);
+        {
+            TRegisterPeer peer(*Line, ControllerRegisters(), [&c](size_t, const TBytes& answer) {
+                return TPeerReply{c.silent ? TBytes{} : answer};
+            });
+            c.command(Terminal);
+        }
+        const auto blocks = LogBlocks();
+        ASSERT_EQ(blocks.size(), 1u);
+        const std::vector<std::string>& block = blocks[0];
+        ASSERT_GT(block.size(), c.outcome.size());
+        for (size_t i = 0; i < c.outcome.size(); ++i) {
+            EXPECT_EQ(block[block.size() - 1 - c.outcome.size() + i], W(c.outcome[i]));
+        }
+        EXPECT_EQ(PortClosing(block), W("  i COM1 закрыт"));
+    }
 }
 
 } // namespace

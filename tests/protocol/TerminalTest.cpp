@@ -3,14 +3,17 @@
 #include "protocol/Terminal.h"
 
 #include "link/OperationStatus.h"
+#include "link/SerialDevice.h"
 #include "support/Files.h"
 #include "support/Frames.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -135,6 +138,60 @@ TEST_F(TerminalTest, WritesRegistersAndWaitsForSilenceAfterTheEcho) {
     ASSERT_EQ(controller.Seen().size(), 1u);
     EXPECT_EQ(controller.Seen()[0],
               (Bytes{0x20, 0x10, 0x00, 0x20, 0x00, 0x01, 0x02, 0x00, 0x05, 0xF5, 0x62}));
+}
+
+// Counts the write() calls of the channel; every call still goes to the system.
+class TWriteCounter : public SerialDevice {
+public:
+    std::atomic<int> Calls{0};
+
+    ssize_t Write(int fd, const void* data, size_t size) override {
+        ++Calls;
+        return SerialDevice::Write(fd, data, size);
+    }
+};
+
+// A slave ends a frame at 3.5 characters of silence: address, PDU and CRC leave in one write(),
+// and the peer's first read after the first byte holds the whole frame.
+TEST_F(TerminalTest, EachRequestLeavesInOneWriteAndArrivesWhole) {
+    const struct {
+        const char* name;
+        bool write;
+        Bytes request;
+        Bytes answer;
+    } cases[] = {
+        {"read", false, ReadOneRequest, AnswerFive},
+        {"write",
+         true,
+         {0x20, 0x10, 0x00, 0x20, 0x00, 0x01, 0x02, 0x00, 0x05, 0xF5, 0x62},
+         {0x20, 0x10, 0x00, 0x20, 0x00, 0x01, 0x06, 0xB2}},
+    };
+    TWriteCounter counter;
+    const ScopedSerialDevice scoped(counter);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes firstRead;
+        std::thread peer([&] {
+            pollfd first{Line.MasterFd(), POLLIN, 0};
+            ::poll(&first, 1, test::PseudoTerminal::DefaultDeadlineMs);
+            firstRead = Line.Available();
+            Line.Send(c.answer);
+        });
+        counter.Calls = 0;
+        uint16_t value = 5;
+        const std::string message = MessageOf([&] {
+            c.write ? Terminal.WriteRegisters(32, 1, &value)
+                    : Terminal.ReadRegisters(32, 1, &value);
+        });
+        peer.join();
+        EXPECT_EQ(message, "<no exception>");
+        EXPECT_EQ(counter.Calls, 1);
+        EXPECT_EQ(firstRead, c.request);
+        const std::string sent =
+            BytesToHex(c.request.data(), static_cast<int32_t>(c.request.size()));
+        EXPECT_NE(Log().find(" < " + sent + "\r\n"), std::string::npos);
+        std::remove("port1.log");
+    }
 }
 
 TEST_F(TerminalTest, RetriesTimeoutsAndMalformedAnswersFiveTimes) {
