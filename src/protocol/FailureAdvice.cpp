@@ -139,6 +139,13 @@ void AddTimeoutAdvice(std::vector<std::string>& lines) {
                            "терминала — dravik_cli scan."));
 }
 
+// The adapter hears itself and nothing else: the bus behind it is dead or cut.
+void AddEchoAloneAdvice(std::vector<std::string>& lines) {
+    lines.push_back(Cp1251("Адаптер возвращает то, что отправляет, но контроллер не отвечает: "
+                           "проверьте провода A и B между адаптером и контроллером и питание "
+                           "контроллера."));
+}
+
 // The adapter or its line went away in the middle of a command.
 void AddLostAdvice(std::vector<std::string>& lines) {
     lines.push_back(Cp1251("Связь пропала во время обмена: адаптер отключён или неисправен кабель. "
@@ -190,8 +197,12 @@ std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t po
                                                       : std::string();
     const std::string final = FinalDevice(host, device);
     std::vector<std::string> lines{DeviceLine(number, device, final)};
-    if (timeout) {
-        AddTimeoutAdvice(lines);
+    if (const auto* silence = dynamic_cast<const TReplyTimeout*>(&failure)) {
+        if (silence->EchoAlone) {
+            AddEchoAloneAdvice(lines);
+        } else {
+            AddTimeoutAdvice(lines);
+        }
         return lines;
     }
     if (portFailure->LostUnderTransfer()) {

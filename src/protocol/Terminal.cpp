@@ -89,6 +89,9 @@ void TTerminal::Transact(int32_t expected) {
         }
     }
     Channel->Purge();
+    if (status == StatusTimeout && EchoAlone) {
+        throw TReplyTimeout(true);
+    }
     RaiseTransactError(status);
 }
 

@@ -12,6 +12,7 @@
 #include "support/FixtureTree.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/Simulator.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -233,6 +234,31 @@ TEST(ReplyTimeout, ASilentControllerRaisesItAsTimeout) {
         ADD_FAILURE() << "no failure";
     } catch (const TReplyTimeout& timeout) {
         EXPECT_EQ(timeout.message(), W("Таймаут"));
+        EXPECT_FALSE(timeout.EchoAlone);
+    }
+}
+
+// An adapter that gives back every request with no controller behind it: the same «Таймаут»,
+// but the advice sends the technician to the wires behind the adapter.
+TEST(ReplyTimeout, AnEchoWithNothingBehindItIsToldApartFromSilence) {
+    const test::TempDir dir;
+    const test::Simulator sim({"--fault", "echo", "--fault", "silent"});
+    TTerminal terminal;
+    terminal.Resolver = FixedDevice(sim.Link());
+    terminal.Attempts = 1;
+    TTerminalConfig config;
+    try {
+        terminal.ReadConfig(config);
+        ADD_FAILURE() << "no failure";
+    } catch (const TReplyTimeout& timeout) {
+        EXPECT_EQ(timeout.message(), W("Таймаут"));
+        EXPECT_TRUE(timeout.EchoAlone);
+        const std::vector<std::string> advice =
+            FailureAdvice(timeout, 1, terminal.Resolver, ThisHost());
+        ASSERT_EQ(advice.size(), 2u);
+        EXPECT_EQ(advice[1], W("Адаптер возвращает то, что отправляет, но контроллер не отвечает: "
+                               "проверьте провода A и B между адаптером и контроллером и питание "
+                               "контроллера."));
     }
 }
 

@@ -108,6 +108,30 @@ TEST_F(CliTest, AFailedOpenPrintsTheMessageThenWhatToDo) {
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << "LF line ends";
 }
 
+// The commonest failures on the line, each followed by what to do about it.
+TEST_F(CliTest, ASilentLineAndAnEchoAloneSayWhatToDo) {
+    struct Case {
+        std::vector<std::string> faults;
+        const char* message;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {{"--fault", "silent"}, "Таймаут.\n", "Возможно, выбран не тот порт"},
+        {{"--fault", "echo", "--fault", "silent"},
+         "Таймаут.\n",
+         "Адаптер возвращает то, что отправляет, но контроллер не отвечает"},
+        {{"--fault", "hangup=1"}, "COM1: ", "Связь пропала во время обмена"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.advice);
+        Simulator sim(c.faults);
+        const CliRun run = Cli("read --device " + sim.Link());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.advice), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(CliTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo("fifo.cfg", 0666), 0);
     const std::string fifo = Dir.File("fifo.cfg");

@@ -238,6 +238,25 @@ TEST_F(ControllerCommandsTest, EachPortErrorKeepsItsMessageAndSaysWhatToDo) {
     }
 }
 
+// An adapter pulled under a read and an adapter that only hears itself: the box says what to do.
+TEST_F(ControllerCommandsTest, ALostAdapterAndAnEchoAloneSayWhatToDo) {
+    const std::pair<std::vector<std::string>, QString> cases[] = {
+        {{"--fault", "hangup=1"}, QStringLiteral("Связь пропала во время обмена")},
+        {{"--fault", "echo", "--fault", "silent"},
+         QStringLiteral("Адаптер возвращает то, что отправляет, но контроллер не отвечает")},
+    };
+    for (const auto& [faults, advice] : cases) {
+        SCOPED_TRACE(advice.toStdString());
+        Simulator simulator(faults);
+        MapComOne(simulator.Link());
+        Failures.Advice.clear();
+        Press(Window->acIcRead);
+        ASSERT_TRUE(WaitForCommand());
+        ASSERT_EQ(Failures.Advice.size(), 1);
+        EXPECT_TRUE(Failures.Advice[0].contains(advice)) << Failures.Advice[0].toStdString();
+    }
+}
+
 TEST_F(ControllerCommandsTest, ATimeoutSaysWhichDeviceAndWhatTheLineShouldBe) {
     Simulator silent({"--fault", "silent"});
     MapComOne(silent.Link());
