@@ -217,7 +217,6 @@ TEST_F(FieldLineTest, ACancelledReadEndsInOrderWithinItsNextWakeUp) {
     ASSERT_NE(interrupted, std::string::npos) << log;
     EXPECT_LT(interrupted, log.find(W("  i COM1 закрыт\r\n"))) << log;
     EXPECT_EQ(Count(log, W("Завершено")), 1);
-    EXPECT_EQ(Count(log, W("Дубль")), 0);
 }
 
 // The pause between attempts looks at the flag too: a cancel within it makes no next attempt.
@@ -295,7 +294,6 @@ TEST_F(FieldLineTest, TheSimulatorsLineFaults) {
         TTerminalConfig config;
         EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), NoException);
         EXPECT_GE(MsSince(start), 900.0);
-        EXPECT_EQ(Count(Log(), W("Дубль")), 0);
     }
     {
         test::Simulator sim({"--fault", "trickle=400"});

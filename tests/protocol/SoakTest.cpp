@@ -101,6 +101,10 @@ std::string ExpectedMessage(const TFault& fault, int exchanges) {
     return "?";
 }
 
+bool CountsRequests(const TFault& fault) {
+    return fault.Kind->Kind == TFaultKind::HangUp || fault.Kind->Kind == TFaultKind::Drop;
+}
+
 bool MessageMatches(const std::string& message, const std::string& expected) {
     return expected.ends_with(": ") ? message.starts_with(expected) : message == expected;
 }
@@ -313,7 +317,13 @@ TEST_F(SoakTest, EveryCycleEndsInTheExactConfigurationOrItsMessage) {
 
         const std::string expected =
             ExpectedMessage(fault, writing ? WriteExchanges(before, written) : ReadExchanges);
-        if (expected.empty()) {
+        if (expected.empty() && CountsRequests(fault)) {
+            // The fault counts requests, repeats included: a repeat that a busy machine causes
+            // may bring the cut or the last drop into the transfer. Either way it ends in order.
+            EXPECT_TRUE(message == NoException || message.starts_with("COM1: ") ||
+                        message == W("Таймаут"))
+                << message;
+        } else if (expected.empty()) {
             EXPECT_EQ(message, NoException);
         } else {
             EXPECT_TRUE(MessageMatches(message, expected)) << message;

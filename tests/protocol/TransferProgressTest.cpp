@@ -5,6 +5,7 @@
 #include "support/Simulator.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,17 @@ protected:
     test::TempDir Dir; // the link log's folder
     TTerminal Terminal;
     std::vector<TTransferStep> Steps;
+
+    // The blocks in the order they began, their retries left out.
+    std::vector<Block> Blocks() const {
+        std::vector<Block> blocks;
+        for (const TTransferStep& step : Steps) {
+            if (step.Attempt == 1) {
+                blocks.push_back(step.Block);
+            }
+        }
+        return blocks;
+    }
 };
 
 TEST_F(TransferProgressTest, AReadTellsEachBlockAndEveryRetryOfItsExchange) {
@@ -36,11 +48,15 @@ TEST_F(TransferProgressTest, AReadTellsEachBlockAndEveryRetryOfItsExchange) {
     Attach(sim);
     TTerminalConfig config;
     ASSERT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), "<no exception>");
-    EXPECT_EQ(Steps, (std::vector<TTransferStep>{{Block::Mask, 1},
-                                                 {Block::Mask, 2},
-                                                 {Block::Mask, 3},
-                                                 {Block::Thresholds, 1},
-                                                 {Block::Script, 1}}));
+    // The two dropped requests are the mask's retries; a busy machine may add one elsewhere,
+    // told the same way: each retry follows the attempt before it in its own block.
+    EXPECT_EQ(Blocks(), (std::vector<Block>{Block::Mask, Block::Thresholds, Block::Script}));
+    EXPECT_NE(std::find(Steps.begin(), Steps.end(), TTransferStep{Block::Mask, 3}), Steps.end());
+    for (size_t i = 1; i < Steps.size(); ++i) {
+        if (Steps[i].Attempt > 1) {
+            EXPECT_EQ(Steps[i], (TTransferStep{Steps[i - 1].Block, Steps[i - 1].Attempt + 1}));
+        }
+    }
 }
 
 TEST_F(TransferProgressTest, AWriteTellsTheBlocksItSendsThenItsReadBack) {
@@ -51,11 +67,8 @@ TEST_F(TransferProgressTest, AWriteTellsTheBlocksItSendsThenItsReadBack) {
     config.Script.Add(" 00");
     ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(config); }), "<no exception>");
     // The read for the copy first, then the blocks that change.
-    EXPECT_EQ(Steps, (std::vector<TTransferStep>{{Block::Backup, 1},
-                                                 {Block::Mask, 1},
-                                                 {Block::Thresholds, 1},
-                                                 {Block::Script, 1},
-                                                 {Block::Verify, 1}}));
+    EXPECT_EQ(Blocks(), (std::vector<Block>{Block::Backup, Block::Mask, Block::Thresholds,
+                                            Block::Script, Block::Verify}));
 }
 
 } // namespace

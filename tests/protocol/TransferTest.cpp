@@ -50,6 +50,21 @@ protected:
     }
 
     static std::string Log() { return ReadBytes("port1.log"); }
+
+    // The function and start of every request in the log, a repeat of the same request (a retry)
+    // counted once.
+    static std::vector<std::string> Requests(const std::string& log) {
+        std::vector<std::string> requests;
+        std::string previous;
+        for (size_t p = log.find("< 20 "); p != std::string::npos; p = log.find("< 20 ", p + 1)) {
+            const std::string request = log.substr(p, log.find('\r', p) - p);
+            if (request != previous) {
+                requests.push_back(request.substr(5, 8));
+            }
+            previous = request;
+        }
+        return requests;
+    }
 };
 
 TEST_F(TransferTest, AWriteLandsInTheControllersRegistersAndReadsBack) {
@@ -172,11 +187,12 @@ TEST_F(TransferTest, AControllerThatKeepsAnotherValueFailsTheWriteNamingIt) {
                         "Копия прежней конфигурации не сохранялась."));
         EXPECT_FALSE(Terminal.IsConnected());
         // The read before and the read-backs stand in the link log like any other exchange:
-        // the tanks the write disables, the thresholds, the new mask and the script; three reads
-        // before, three after.
-        const std::string log = Log();
-        EXPECT_EQ(Count(log, "< 20 10 "), 4);
-        EXPECT_EQ(Count(log, "< 20 03 "), 6);
+        // three reads, the tanks the write disables, the thresholds, the new mask and the
+        // script, three reads back (a repeat on a busy machine is no request of its own).
+        EXPECT_EQ(
+            Requests(Log()),
+            (std::vector<std::string>{"03 00 20", "03 00 24", "03 01 00", "10 00 20", "10 00 24",
+                                      "10 00 20", "10 01 00", "03 00 20", "03 00 24", "03 01 00"}));
     }
 }
 

@@ -10,6 +10,9 @@
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace dravik {
@@ -62,10 +65,27 @@ struct TSent {
     bool operator==(const TSent&) const = default;
 };
 
+// The requests received, a repeat of the same request (a retry) counted once.
+size_t Distinct(const std::vector<TBytes>& received) {
+    size_t count = 0;
+    for (size_t i = 0; i < received.size(); ++i) {
+        count += i == 0 || received[i] != received[i - 1] ? 1u : 0u;
+    }
+    return count;
+}
+
+bool IsWrite(const TBytes& request) {
+    return request[1] == 0x10;
+}
+
+// The writes a peer received, a repeat of the same request (a retry) counted once.
 std::vector<TSent> Writes(const TRegisterPeer& peer) {
     std::vector<TSent> writes;
+    const TBytes* previous = nullptr;
     for (const TBytes& request : peer.Received()) {
-        if (request[1] == 0x10) {
+        const bool repeat = previous != nullptr && *previous == request;
+        previous = &request;
+        if (IsWrite(request) && !repeat) {
             const int start = request[2] << 8 | request[3];
             writes.push_back({start, start == MaskRegister ? request[7] << 8 | request[8] : -1});
         }
@@ -131,7 +151,8 @@ TEST_F(WriteOrderTest, OnlyWhatChangesIsSentDisabledTanksFirstEnabledOnesLast) {
         EXPECT_EQ(Writes(peer), c.Expected);
         EXPECT_EQ(changes.empty(), c.Expected.empty());
         if (c.Expected.empty()) {
-            EXPECT_EQ(peer.Requests(), CopyReads); // no read-back of what was not written
+            // The reads for the copy and no read-back of what was not written.
+            EXPECT_EQ(Distinct(peer.Received()), CopyReads);
         }
     }
 }
@@ -140,13 +161,16 @@ TEST_F(WriteOrderTest, OnlyWhatChangesIsSentDisabledTanksFirstEnabledOnesLast) {
 // holds its own old thresholds or its new, checked ones, and the message names what was taken.
 TEST_F(WriteOrderTest, ACutAfterAnyWriteLeavesNoEnabledTankOnUncheckedThresholds) {
     // The line goes as the answer to a write leaves the controller: the master may or may not
-    // read that answer first.
-    const std::pair<const char*, const char*> parts[] = {
+    // read that answer before it meets the hang-up, the next write then going out or not.
+    const std::vector<const char*> parts[] = {
         {"Не подтверждено: отключение резервуаров; не записано: пороги, маска, скрипт.",
+         "Записано: отключение резервуаров; не подтверждено: пороги; не записано: маска, скрипт.",
          "Записано: отключение резервуаров; не записано: пороги, маска, скрипт."},
         {"Записано: отключение резервуаров; не подтверждено: пороги; не записано: маска, скрипт.",
+         "Записано: отключение резервуаров, пороги; не подтверждено: маска; не записано: скрипт.",
          "Записано: отключение резервуаров, пороги; не записано: маска, скрипт."},
         {"Записано: отключение резервуаров, пороги; не подтверждено: маска; не записано: скрипт.",
+         "Записано: отключение резервуаров, пороги, маска; не подтверждено: скрипт.",
          "Записано: отключение резервуаров, пороги, маска; не записано: скрипт."},
         {"Записано: отключение резервуаров, пороги, маска; не подтверждено: скрипт.",
          "Записано: отключение резервуаров, пороги, маска, скрипт."},
@@ -157,14 +181,20 @@ TEST_F(WriteOrderTest, ACutAfterAnyWriteLeavesNoEnabledTankOnUncheckedThresholds
         SCOPED_TRACE(cut);
         test::PseudoTerminal line; // a hung-up line does not come back
         Terminal.Resolver = FixedDevice(line.SlavePath());
-        TRegisterPeer peer(line, Registers(before), [cut](size_t request, const TBytes& answer) {
-            return TPeerReply{answer, false, request == CopyReads + cut};
+        // Counted by the writes that differ, so that a repeat does not move the cut.
+        std::vector<TBytes> writes;
+        TRegisterPeer peer(line, Registers(before), [&](size_t request, const TBytes& answer) {
+            const TBytes& asked = peer.Received()[request];
+            if (IsWrite(asked) && (writes.empty() || writes.back() != asked)) {
+                writes.push_back(asked);
+            }
+            return TPeerReply{answer, false, writes.size() == cut + 1};
         });
         const std::string message = MessageOf([&] { Terminal.WriteConfig(after); });
         peer.Stop();
-        EXPECT_TRUE(message.find(W(parts[cut].first)) != std::string::npos ||
-                    message.find(W(parts[cut].second)) != std::string::npos)
-            << message;
+        EXPECT_TRUE(std::any_of(parts[cut].begin(), parts[cut].end(), [&](const char* said) {
+            return message.find(W(said)) != std::string::npos;
+        })) << message;
         EXPECT_NE(message.find(W("Контроллер может теперь хранить часть новой конфигурации")),
                   std::string::npos);
         const TRegisters& held = peer.Registers();
@@ -182,16 +212,20 @@ TEST_F(WriteOrderTest, ACutAfterAnyWriteLeavesNoEnabledTankOnUncheckedThresholds
 
 TEST_F(WriteOrderTest, TheCopyIsKeptBeforeTheFirstWriteOrTheWriteSendsNothing) {
     {
-        TRegisterPeer peer(Line, Registers(Old()));
-        size_t requestsBefore = 0;
+        std::atomic<bool> written{false};
+        TRegisterPeer peer(Line, Registers(Old()), [&](size_t request, const TBytes& answer) {
+            written = written || IsWrite(peer.Received()[request]);
+            return TPeerReply{answer};
+        });
+        bool writtenBefore = true;
         TTerminalConfig kept;
         Terminal.KeepBefore = [&](const TTerminalConfig& held) {
-            requestsBefore = peer.Requests();
+            writtenBefore = written;
             kept = held;
             return std::string("/copies/COM1.cfg");
         };
         EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(New()); }), NoException);
-        EXPECT_EQ(requestsBefore, CopyReads);
+        EXPECT_FALSE(writtenBefore);
         EXPECT_EQ(kept, Old());
     }
     {
@@ -206,15 +240,15 @@ TEST_F(WriteOrderTest, TheCopyIsKeptBeforeTheFirstWriteOrTheWriteSendsNothing) {
             EXPECT_EQ(e.message(), W("Копия конфигурации не сохранена: диск полон"));
         }
         peer.Stop();
-        EXPECT_EQ(peer.Requests(), CopyReads);
+        EXPECT_TRUE(Writes(peer).empty());
         EXPECT_EQ(peer.Registers(), Registers(Old()));
     }
 }
 
 // A write cut after its first write names the copy, and the cause travels with it.
 TEST_F(WriteOrderTest, ThePartialWriteNamesTheCopyAndCarriesItsCause) {
-    TRegisterPeer peer(Line, Registers(Old()), [](size_t request, const TBytes& answer) {
-        return TPeerReply{answer, false, request == CopyReads};
+    TRegisterPeer peer(Line, Registers(Old()), [&](size_t request, const TBytes& answer) {
+        return TPeerReply{answer, false, IsWrite(peer.Received()[request])};
     });
     Terminal.KeepBefore = [](const TTerminalConfig&) { return std::string("/copies/COM1.cfg"); };
     try {

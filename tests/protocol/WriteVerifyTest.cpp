@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 
 #include <filesystem>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,29 @@ using test::W;
 using TRegisters = std::array<uint16_t, TRegisterPeer::RegisterCount>;
 
 constexpr const char* NoException = "<no exception>";
-// The requests of a write of Written() over Previous(): three reads for the copy, the tanks it
-// disables, the thresholds, the new mask, the script, then the three read-backs.
-constexpr size_t ThresholdReadBack = 8; // the request that reads registers 36..67 back
-constexpr size_t ScriptReadBack = 9;
+// The function, start and count of a request.
+std::array<int, 3> Head(const TBytes& request) {
+    return {request[1], request[2] << 8 | request[3], request[4] << 8 | request[5]};
+}
+
+constexpr int ThresholdStart = 36;
+constexpr int ScriptStart = 256;
+
+// Tells a write's read-backs by what they ask, not by their number, which a repeat on a busy
+// machine would shift: a read of a block after the thresholds have been written.
+class TReadBackSpotter {
+public:
+    // Whether request is a read of start that comes after the write of the thresholds.
+    bool IsReadBack(const TBytes& request, int start) {
+        const auto [function, first, count] = Head(request);
+        static_cast<void>(count);
+        Written = Written || (function == 0x10 && first == ThresholdStart);
+        return Written && function == 0x03 && first == start;
+    }
+
+private:
+    bool Written = false;
+};
 
 TTerminalConfig Written() {
     TTerminalConfig config;
@@ -43,9 +63,17 @@ TRegisters Previous() {
     return registers;
 }
 
-// The function, start and count of a request.
-std::array<int, 3> Head(const TBytes& request) {
-    return {request[1], request[2] << 8 | request[3], request[4] << 8 | request[5]};
+// The heads of the requests a peer received, a repeat of the same request counted once.
+std::vector<std::array<int, 3>> DistinctHeads(const std::vector<TBytes>& received) {
+    std::vector<std::array<int, 3>> heads;
+    const TBytes* previous = nullptr;
+    for (const TBytes& request : received) {
+        if (previous == nullptr || *previous != request) {
+            heads.push_back(Head(request));
+        }
+        previous = &request;
+    }
+    return heads;
 }
 
 // The answer to a read of 36..67 with the low byte of one of its registers changed.
@@ -68,10 +96,7 @@ TEST_F(WriteVerifyTest, AValidWriteSendsTheSameWritesAndThenReadsEachBlockBack) 
     TRegisterPeer peer(Line, Previous());
     EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Written()); }), NoException);
     peer.Stop();
-    std::vector<std::array<int, 3>> heads;
-    for (const TBytes& request : peer.Received()) {
-        heads.push_back(Head(request));
-    }
+    const std::vector<std::array<int, 3>> heads = DistinctHeads(peer.Received());
     // The script is read back over its whole area, so that no read-back answer has the byte
     // count of another.
     EXPECT_EQ(heads, (std::vector<std::array<int, 3>>{{0x03, 32, 1},
@@ -105,16 +130,20 @@ TEST_F(WriteVerifyTest, ARefusedWriteSendsNothingAndLogsNothing) {
 }
 
 TEST_F(WriteVerifyTest, AControllerThatComputesItsOwnMidpointIsNoDifference) {
-    TRegisterPeer peer(Line, Previous(), [](size_t request, const TBytes& answer) {
-        return TPeerReply{request == ThresholdReadBack ? WithLowByte(answer, 1, 0x77) : answer};
+    TReadBackSpotter spotter;
+    TRegisterPeer peer(Line, Previous(), [&](size_t request, const TBytes& answer) {
+        const bool readBack = spotter.IsReadBack(peer.Received()[request], ThresholdStart);
+        return TPeerReply{readBack ? WithLowByte(answer, 1, 0x77) : answer};
     });
     EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Written()); }), NoException);
 }
 
 TEST_F(WriteVerifyTest, AReadBackThatDiffersFailsTheWriteWithBothValues) {
     // Register 36 of tank 1 carries hmin high, hmax low: hmax comes back as 51.
-    TRegisterPeer peer(Line, Previous(), [](size_t request, const TBytes& answer) {
-        return TPeerReply{request == ThresholdReadBack ? WithLowByte(answer, 0, 51) : answer};
+    TReadBackSpotter spotter;
+    TRegisterPeer peer(Line, Previous(), [&](size_t request, const TBytes& answer) {
+        const bool readBack = spotter.IsReadBack(peer.Received()[request], ThresholdStart);
+        return TPeerReply{readBack ? WithLowByte(answer, 0, 51) : answer};
     });
     EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Written()); }),
               W("Контроллер хранит не то, что записано:\r\n"
@@ -124,7 +153,7 @@ TEST_F(WriteVerifyTest, AReadBackThatDiffersFailsTheWriteWithBothValues) {
                 "Копия прежней конфигурации не сохранялась."));
     EXPECT_FALSE(Terminal.IsConnected());
     peer.Stop();
-    EXPECT_EQ(peer.Requests(), 10u);
+    EXPECT_EQ(DistinctHeads(peer.Received()).size(), 10u);
 }
 
 // A script image of 32 registers, the size of the thresholds' block.
@@ -140,12 +169,15 @@ TTerminalConfig WithScriptOf32Registers() {
 // is no answer to the script's read, whose byte count differs, and never a named difference.
 TEST_F(WriteVerifyTest, ALateReadBackAnswerIsNeverTakenForTheScriptsOwn) {
     TBytes thresholdsAnswer;
+    TReadBackSpotter thresholds;
+    TReadBackSpotter script;
     TRegisterPeer peer(Line, Previous(), [&](size_t request, const TBytes& answer) {
-        if (request == ThresholdReadBack) {
+        const TBytes& asked = peer.Received()[request];
+        if (thresholds.IsReadBack(asked, ThresholdStart)) {
             thresholdsAnswer = answer;
         }
-        if (request == ScriptReadBack) {
-            TBytes both = thresholdsAnswer;
+        if (script.IsReadBack(asked, ScriptStart) && !thresholdsAnswer.empty()) {
+            TBytes both = std::exchange(thresholdsAnswer, {}); // once: late, then never again
             both.insert(both.end(), answer.begin(), answer.end());
             return TPeerReply{both};
         }

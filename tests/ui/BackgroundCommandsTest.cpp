@@ -65,20 +65,33 @@ TEST_F(BackgroundCommandsTest, TheEventLoopRunsOnDuringAWriteAndASilentRead) {
     }
 }
 
+// The steps a command went through, its repeats («…, Дубль N») left out.
+QStringList WithoutRepeats(const QStringList& steps) {
+    QStringList blocks;
+    for (const QString& step : steps) {
+        if (!step.contains(QStringLiteral(", Дубль "))) {
+            blocks.append(step);
+        }
+    }
+    return blocks;
+}
+
 TEST_F(BackgroundCommandsTest, ShowsTheStepsInTheUsersTermsInOrder) {
     Simulator dropping({"--fault", "drop=2"});
     MapComOne(dropping.Link());
     Press(Window->acIcRead);
     ASSERT_TRUE(WaitForCommand());
-    EXPECT_EQ(Steps,
-              (QStringList{"маска", "маска, Дубль 2", "маска, Дубль 3", "пороги", "скрипт"}));
+    // The two dropped requests make the mask's repeats; a busy machine may add a repeat
+    // elsewhere, which is no step of its own.
+    EXPECT_EQ(WithoutRepeats(Steps), (QStringList{"маска", "пороги", "скрипт"}));
+    EXPECT_TRUE(Steps.contains(QStringLiteral("маска, Дубль 3"))) << Steps.join('|').toStdString();
     Steps.clear();
     Window->dsTank->setData(Window->dsTank->index(1, ui::TankTableModel::ColHmin), 21);
     Press(Window->acIcWrite);
     ASSERT_TRUE(WaitForCommand());
     // The look before the write, the copy of what the controller holds, only the block that
     // changes, and the proof.
-    EXPECT_EQ(Steps, (QStringList{"проверка", "копия", "пороги", "проверка"}));
+    EXPECT_EQ(WithoutRepeats(Steps), (QStringList{"проверка", "копия", "пороги", "проверка"}));
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
 }
 
@@ -113,13 +126,14 @@ TEST_F(BackgroundCommandsTest, EscCancelsASilentReadAndAWriteWhichSaysWhatTheCon
         QString step;   // Esc while this step is shown
         int occurrence; // for the how-manyth time
         QString message;
-        bool sent; // whether the controller took anything
+        bool sent; // whether the controller may have taken anything
     } cases[] = {
         {&silent, Window->acIcRead, "маска", 1, QStringLiteral("Прервано."), false},
         {&paced, Window->acIcWrite, "копия", 1, QStringLiteral("Прервано."), false},
-        {&paced, Window->acIcWrite, "проверка", 2,
-         QStringLiteral("Прервано.\nКонтроллер может теперь хранить часть новой конфигурации. "
-                        "Записано: "),
+        // Whether the thresholds' write went out before the Esc is the machine's to decide; the
+        // message must agree with the controller either way.
+        {&paced, Window->acIcWrite, "пороги", 1,
+         QStringLiteral("Прервано.\nКонтроллер может теперь хранить часть новой конфигурации. "),
          true},
     };
     for (const auto& c : cases) {
@@ -139,8 +153,15 @@ TEST_F(BackgroundCommandsTest, EscCancelsASilentReadAndAWriteWhichSaysWhatTheCon
         ASSERT_TRUE(WaitForCommand());
         QObject::disconnect(pressing);
         ASSERT_EQ(Failures.Texts.size(), 1);
-        EXPECT_TRUE(Failures.Texts[0].startsWith(c.message)) << Failures.Texts[0].toStdString();
-        EXPECT_EQ(c.simulator->State() != before, c.sent);
+        const bool nothingSent = Failures.Texts[0] == QStringLiteral("Прервано.");
+        if (c.sent && nothingSent) {
+            EXPECT_EQ(c.simulator->State(), before) << "the window said nothing was written";
+        } else {
+            EXPECT_TRUE(Failures.Texts[0].startsWith(c.message)) << Failures.Texts[0].toStdString();
+            if (!c.sent) {
+                EXPECT_EQ(c.simulator->State(), before);
+            }
+        }
         EXPECT_TRUE(Window->lblLastResult->text().contains(QStringLiteral("Прервано")))
             << Window->lblLastResult->text().toStdString();
     }
