@@ -236,6 +236,10 @@ int Run(const TOptions& o) {
     if (o.Command == "history") {
         return ListKeptConfigurations(HistoryFolder(), o.Json);
     }
+    if (o.Command == "ports" || o.Command == "scan") {
+        return RunPortCommand(o, o.Settings ? *o.Settings : WindowSettingsFilePath(),
+                              &Interruption);
+    }
     return Check(o);
 }
 
@@ -245,9 +249,6 @@ int Main(int argc, char** argv) {
     std::setlocale(LC_MESSAGES, "");
     InstallInterruptHandlers();
     try {
-        if (const std::vector<std::string> args(argv + 1, argv + argc); cli::IsPortCommand(args)) {
-            return cli::RunPortCommand(args, WindowSettingsFilePath(), &Interruption);
-        }
         return Run(ParseOptions(argc, argv));
     } catch (const TUsageError& e) {
         // The fault and the commands' lines, not the whole help: the message stays in sight.
