@@ -81,10 +81,13 @@ void SetUpTerminal(TTerminal& terminal, const TOptions& o) {
     }
 }
 
-// What the technician can do about a failure, said on standard error after its message.
+// What the technician can do about a failure, said on standard error after its message. The
+// serial ports in it are listed by the window's port map, as `ports` lists them, also when
+// --device named the device the command opened.
 void SayAdvice(const std::exception& failure, const TTerminal& terminal) {
+    const TPortResolver portMap = MakePortResolver(WindowSettingsFilePath());
     for (const std::string& line :
-         FailureAdvice(failure, terminal.Port, terminal.Resolver, ThisHost())) {
+         FailureAdvice(failure, terminal.Port, terminal.Resolver, portMap, ThisHost())) {
         std::fputs((ForTerminal(line) + '\n').c_str(), stderr);
     }
 }
