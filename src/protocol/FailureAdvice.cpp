@@ -174,12 +174,18 @@ TAdviceHost ThisHost() {
 
 std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t port,
                                        const TPortResolver& resolver, const TAdviceHost& host) {
+    return FailureAdvice(failure, port, resolver, resolver, host);
+}
+
+std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t port,
+                                       const TPortResolver& resolver, const TPortResolver& portMap,
+                                       const TAdviceHost& host) {
     // A write that stopped half-way is advised on by what stopped it.
     if (const auto* partial = dynamic_cast<const TPartialWrite*>(&failure)) {
         try {
             std::rethrow_exception(partial->Cause);
         } catch (const std::exception& cause) {
-            return FailureAdvice(cause, port, resolver, host);
+            return FailureAdvice(cause, port, resolver, portMap, host);
         }
     }
     if (dynamic_cast<const TReadBackDifference*>(&failure) != nullptr) {
@@ -217,7 +223,7 @@ std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t po
     case ENOENT:
     case ENODEV:
     case ENXIO:
-        AddMissingAdvice(host, resolver, final.empty() ? device : std::string(), lines);
+        AddMissingAdvice(host, portMap, final.empty() ? device : std::string(), lines);
         break;
     case EBUSY:
         AddBusyAdvice(host, final, lines);

@@ -35,4 +35,11 @@ TAdviceHost ThisHost();
 std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t port,
                                        const TPortResolver& resolver, const TAdviceHost& host);
 
+// The same, with the machine's serial ports listed by portMap rather than by the resolver the
+// command opened its device with: a device named on the command line stands for every number,
+// and would leave the list without the numbers the port map gives.
+std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t port,
+                                       const TPortResolver& resolver, const TPortResolver& portMap,
+                                       const TAdviceHost& host);
+
 } // namespace dravik

@@ -121,6 +121,24 @@ TEST_F(AdviceFixture, AMissingDeviceListsThePortsPresentOrSaysThereAreNone) {
               W("Последовательных портов на этом компьютере не найдено."));
 }
 
+// A device named on the command line stands for every number; the machine's ports are still
+// listed with the numbers the port map gives them, and the device line names the device given.
+TEST_F(AdviceFixture, ANamedDeviceLeavesThePortListToThePortMap) {
+    const TPortResolver named = FixedDevice("/dev/ttyUSB7");
+    const TPortFailure missing(W("COM7: system text"), 7, "/dev/ttyUSB7", ENOENT);
+    EXPECT_EQ(
+        FailureAdvice(missing, 7, named, Resolver, Host),
+        (TLines{W("COM7 — это /dev/ttyUSB7"),
+                W("Устройства /dev/ttyUSB7 нет: адаптер не подключён или получил другое имя."),
+                W("Последовательные порты этого компьютера:"), "  COM33: /dev/ttyUSB0 (FTDI)"}));
+    const TPartialWrite partial(std::make_exception_ptr(missing), "x", false,
+                                TWriteParts{{"a"}, {}, {}}, "");
+    EXPECT_EQ(FailureAdvice(partial, 7, named, Resolver, Host).back(),
+              "  COM33: /dev/ttyUSB0 (FTDI)");
+    EXPECT_EQ(FailureAdvice(TReplyTimeout(), 7, named, Resolver, Host).front(),
+              W("COM7 — это /dev/ttyUSB7"));
+}
+
 TEST_F(AdviceFixture, ABusyDeviceNamesTheProcessesThatHoldItWhenTheyCanBeSeen) {
     EXPECT_EQ(Advice(EBUSY, Adapter).back(),
               W("Порт занят другой программой; какой — узнать не удалось (она может быть запущена "

@@ -3,6 +3,7 @@
 #include "CliFolder.h"
 #include "base/Text.h"
 #include "base/Version.h"
+#include "config/FileContent.h"
 #include "support/CliProcess.h"
 #include "support/Files.h"
 #include "support/Simulator.h"
@@ -149,6 +150,35 @@ TEST_F(CliOptionsTest, ADashIsStandardInputOrStandardOutput) {
     ASSERT_EQ(Cli("read -o saved.cfg" + device).status, 0);
     EXPECT_EQ(read.out, ReadBytes("saved.cfg"));
     EXPECT_FALSE(Exists("-")); // no file of that name anywhere
+}
+
+// Standard input is bounded as a named file is, whether it never ends or ends one byte past the
+// bound. timeout(1) bounds each run, so a reader without the bound fails the test instead of
+// hanging it.
+TEST_F(CliOptionsTest, StandardInputPastTheFileBoundIsRefused) {
+    const std::string bounded = "timeout " + std::to_string(ChildDeadlineMs / 1000) + " ";
+    struct Input {
+        const char* name;
+        std::string file;
+        std::string prefix;
+    };
+    const Input inputs[] = {
+        {"/dev/zero", "/dev/zero", bounded},
+        // The pipe is the shell's standard input there, which /dev/stdin opens again.
+        {"a pipe one byte past the bound", "/dev/stdin",
+         "head -c " + std::to_string(MaxFileBytes + 1) + " /dev/zero | " + bounded},
+    };
+    for (const Input& input : inputs) {
+        for (const char* arguments :
+             {"check -", "write - --device /nonexistent/tty", "verify - -d /nonexistent/tty"}) {
+            SCOPED_TRACE(std::string(arguments) + " from " + input.name);
+            const CliRun run = Cli(arguments, input.file, "cli.out", input.prefix);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "Cannot read standard input. File too large.\n");
+        }
+    }
+    EXPECT_FALSE(Exists("port1.log")); // refused before any port was opened
 }
 
 TEST_F(CliOptionsTest, ASignalEndsTheWaitForStandardInput) {

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,6 +108,70 @@ TEST_F(CliTest, AFailedOpenPrintsTheMessageThenWhatToDo) {
                 lines[3] == "Последовательных портов на этом компьютере не найдено.")
         << lines[3];
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << "LF line ends";
+}
+
+// dravik_cli run as a copy in folder bin (made by the test), so that the window's settings file it
+// reads is the test's bin/dravik_conf.ini.
+CliRun CopiedCli(const std::string& arguments) {
+    if (!std::filesystem::exists("bin/dravik_cli")) {
+        std::filesystem::copy_file(std::string(DRAVIK_BIN_DIR) + "/dravik_cli", "bin/dravik_cli");
+    }
+    const std::string command = "bin/dravik_cli " + arguments + " </dev/null >cli.out 2>cli.err";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadBytes("cli.out"), ReadBytes("cli.err")};
+}
+
+// The devices of the ports table as the advice lists them: "  COM1, COM3: /dev/ttyS0", or
+// "  нет номера: ..." for "-".
+std::vector<std::string> AsAdviceLines(const std::string& table) {
+    std::vector<std::string> lines;
+    std::istringstream rows(table);
+    std::string row;
+    std::getline(rows, row); // the headings
+    while (std::getline(rows, row)) {
+        std::istringstream columns(row);
+        std::string numbers;
+        std::string device;
+        columns >> numbers >> device;
+        numbers = numbers == "-" ? "нет номера" : numbers;
+        for (size_t comma = numbers.find(','); comma != std::string::npos;
+             comma = numbers.find(',', comma + 2)) {
+            numbers.insert(comma + 1, " ");
+        }
+        lines.push_back("  " + numbers + ": " + device);
+    }
+    return lines;
+}
+
+// After --device the advice names the device given, and lists the machine's serial ports with
+// the numbers of the window's port map, as `ports` lists them.
+TEST_F(CliTest, AfterAFailedDeviceTheAdviceListsThePortsAsPortsDoes) {
+    WriteBytes("line-a", "");
+    WriteBytes("line-b", "");
+    std::filesystem::create_directory("bin");
+    WriteBytes("bin/dravik_conf.ini",
+               "[ports]\r\ncom3=" + Dir.File("line-a") + "\r\ncom7=" + Dir.File("line-b") + "\r\n");
+    const CliRun failed = CopiedCli("read --device /nonexistent/tty -p 7");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err.rfind("COM7: No such file or directory.\n"
+                               "COM7 — это /nonexistent/tty\n"
+                               "Устройства /nonexistent/tty нет: адаптер не подключён или получил "
+                               "другое имя.\n"
+                               "Последовательные порты этого компьютера:\n",
+                               0),
+              0u)
+        << failed.err;
+    EXPECT_NE(failed.err.find("  COM3: " + Dir.File("line-a") + "\n"), std::string::npos);
+    EXPECT_NE(failed.err.find("  COM7: " + Dir.File("line-b") + "\n"), std::string::npos);
+
+    const CliRun ports = CopiedCli("ports");
+    ASSERT_EQ(ports.status, 0) << ports.err;
+    for (const std::string& line : AsAdviceLines(ports.out)) {
+        // An adapter's maker and model follow its device in brackets.
+        const bool listed = failed.err.find(line + "\n") != std::string::npos ||
+                            failed.err.find(line + " (") != std::string::npos;
+        EXPECT_TRUE(listed) << line << " in\n" << failed.err;
+    }
 }
 
 // The commonest failures on the line, each followed by what to do about it.

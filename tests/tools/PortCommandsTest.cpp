@@ -190,16 +190,77 @@ TEST_F(PortCommandsTest, ScanReportsAnEchoingLineAsAnAdapterWithoutAController) 
               "6 False False Таймаут\n");
 }
 
+// Each refusal names what is wrong, with the commands' lines below, as for the other commands.
 TEST_F(PortCommandsTest, UsageErrorsGiveStatusTwo) {
-    for (const char* arguments : {"ports --bogus", "scan extra", "scan --settings",
-                                  "scan --log-dir", "ports --log-dir x"}) {
-        SCOPED_TRACE(arguments);
-        const CliRun run = Cli(arguments);
+    struct Case {
+        const char* arguments;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"ports --bogus", "unknown option --bogus"},
+        {"scan extra", "scan takes no FILE"},
+        {"ports --settings=ports.ini -- extra", "ports takes no FILE"},
+        {"scan --settings", "--settings wants a value"},
+        {"scan --log-dir", "--log-dir wants a value"},
+        {"ports --log-dir x", "ports takes no --log-dir"},
+        {"ports -p 5", "ports takes no --port"},
+        {"scan --device=/dev/null", "scan takes no --device"},
+        {"scan -o x", "-o belongs to read"},
+        {"read --settings ports.ini", "--settings belongs to ports and scan"},
+        {"history --settings=ports.ini", "--settings belongs to ports and scan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CliRun run = Cli(c.arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("Usage:"), std::string::npos);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("dravik_cli: " + std::string(c.fault) + "\n\nUsage:", 0), 0u)
+            << run.err;
     }
     EXPECT_NE(Cli("--help").out.find("dravik_cli scan [--json]"), std::string::npos);
     EXPECT_NE(Cli("scan --bogus --help").out.find("dravik_cli scan [--json]"), std::string::npos);
+}
+
+// ports and scan take their options as every command does: joined by "=" or as the next
+// argument, before or after the command, shortened while unambiguous, "--" ending them.
+TEST_F(PortCommandsTest, EveryFormOfTheirOptionsMeansTheSame) {
+    const CliRun table = Cli("ports --settings ports.ini");
+    ASSERT_EQ(table.status, 0) << table.err;
+    const CliRun json = Cli("ports --json --settings ports.ini");
+    ASSERT_EQ(json.status, 0) << json.err;
+    struct Case {
+        const char* arguments;
+        const CliRun& reference;
+    };
+    const Case cases[] = {
+        {"ports --settings=ports.ini", table},
+        {"--settings=ports.ini ports --", table},
+        {"ports --json --settings=ports.ini --", json},
+        {"--settings ports.ini --json -- ports", json},
+        {"ports --sett=ports.ini --js", json},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CliRun run = Cli(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.reference.out);
+    }
+}
+
+TEST_F(PortCommandsTest, ScanTakesTheLogFolderInEveryForm) {
+    std::ofstream("one.ini") << "[ports]\r\ncom5=" << Answering.Link() << "\r\n";
+    std::filesystem::create_directory("logs");
+    for (const char* arguments :
+         {"scan --log-dir=logs --settings=one.ini", "--log-dir=logs --settings one.ini scan --",
+          "scan --settings=one.ini --log-d logs"}) {
+        SCOPED_TRACE(arguments);
+        std::filesystem::remove("logs/port5.log");
+        const CliRun scan = Cli(arguments);
+        EXPECT_EQ(scan.status, 0) << scan.err;
+        EXPECT_EQ(scan.out, "COM5  " + Final(Answering.Link()) + "\n");
+        EXPECT_NE(ReadBytes("logs/port5.log").find("COM5"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists("port5.log"));
 }
 
 TEST_F(PortCommandsTest, ASignalStopsTheScanInOrder) {

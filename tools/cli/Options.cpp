@@ -10,6 +10,7 @@ namespace {
 constexpr int LogDirCode = 256;
 constexpr int NoBackupCode = 257;
 constexpr int JsonCode = 258;
+constexpr int SettingsCode = 259;
 // getopt_long's code for an argument that is not an option, with "-" leading the short options.
 constexpr int ArgumentCode = 1;
 // "-": keep every argument in its place (whatever POSIXLY_CORRECT says), ":": tell a missing
@@ -23,6 +24,7 @@ const option LongOptions[] = {
     {"log-dir", required_argument, nullptr, LogDirCode},
     {"no-backup", no_argument, nullptr, NoBackupCode},
     {"json", no_argument, nullptr, JsonCode},
+    {"settings", required_argument, nullptr, SettingsCode},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -74,6 +76,9 @@ void TakeOption(int code, char** argv, TOptions& o, std::vector<std::string>& po
     case JsonCode:
         o.Json = true;
         break;
+    case SettingsCode:
+        o.Settings = optarg;
+        break;
     case 'h':
         o.Help = true;
         break;
@@ -87,13 +92,18 @@ void TakeOption(int code, char** argv, TOptions& o, std::vector<std::string>& po
     }
 }
 
-void CheckCommand(TOptions& o, const std::vector<std::string>& positional) {
+bool IsPortCommand(const std::string& command) {
+    return command == "ports" || command == "scan";
+}
+
+// The command word and its FILE, which write, check and verify want and the others refuse.
+void TakeCommand(TOptions& o, const std::vector<std::string>& positional) {
     if (positional.empty()) {
         throw TUsageError{"no command given"};
     }
     o.Command = positional[0];
     const bool wantsFile = o.Command == "write" || o.Command == "check" || o.Command == "verify";
-    if (o.Command != "read" && o.Command != "history" && !wantsFile) {
+    if (o.Command != "read" && o.Command != "history" && !IsPortCommand(o.Command) && !wantsFile) {
         throw TUsageError{"unknown command " + o.Command};
     }
     if (positional.size() != (wantsFile ? 2u : 1u)) {
@@ -104,18 +114,40 @@ void CheckCommand(TOptions& o, const std::vector<std::string>& positional) {
     if (wantsFile) {
         o.File = positional[1];
     }
+}
+
+// The options that belong to a few commands only.
+void CheckOwnOptions(const TOptions& o) {
     if (!o.Output.empty() && o.Command != "read") {
         throw TUsageError{"-o belongs to read"};
     }
     if (o.NoBackup && o.Command != "write") {
         throw TUsageError{"--no-backup belongs to write"};
     }
-    if (o.Json && o.Command != "history") {
+    if (o.Json && o.Command != "history" && !IsPortCommand(o.Command)) {
         throw TUsageError{"--json belongs to history, ports and scan"};
     }
+    if (o.Settings && !IsPortCommand(o.Command)) {
+        throw TUsageError{"--settings belongs to ports and scan"};
+    }
+}
+
+// The port, the device and the log folder: check and history open no port, ports opens none
+// either, and scan asks every device, each under the number the port map gives it.
+void CheckPortOptions(const TOptions& o) {
     const bool offline = o.Command == "check" || o.Command == "history";
     if (offline && (o.Port || !o.Device.empty() || o.LogFolder)) {
         throw TUsageError{o.Command + " works offline and takes no port or log folder"};
+    }
+    if (!IsPortCommand(o.Command)) {
+        return;
+    }
+    const char* refused = o.Port                                ? "--port"
+                          : !o.Device.empty()                   ? "--device"
+                          : o.LogFolder && o.Command == "ports" ? "--log-dir"
+                                                                : nullptr;
+    if (refused != nullptr) {
+        throw TUsageError{o.Command + " takes no " + refused};
     }
 }
 
@@ -192,7 +224,9 @@ TOptions ParseOptions(int argc, char** argv) {
     if (fault) {
         throw *fault;
     }
-    CheckCommand(o, positional);
+    TakeCommand(o, positional);
+    CheckOwnOptions(o);
+    CheckPortOptions(o);
     return o;
 }
 

@@ -11,14 +11,17 @@ inline constexpr const char* StandardStreamName = "-";
 
 // The command line, options in any place among the command and its file.
 struct TOptions {
-    std::string Command; // read, write, verify, check or history; empty with Help or Version
+    // read, write, verify, check, history, ports or scan; empty with Help or Version
+    std::string Command;
     std::string File;
     std::string Output; // read -o; empty or "-" is standard output
     std::optional<uint8_t> Port;
     std::string Device;
     std::optional<std::string> LogFolder;
+    // ports and scan: the file of the port map, in place of the window's settings file
+    std::optional<std::string> Settings;
     bool NoBackup = false; // write: keep no copy of what the controller held
-    bool Json = false;     // history: a JSON array instead of the table
+    bool Json = false;     // history, ports and scan: a JSON array instead of the table
     bool Help = false;
     bool Version = false;
 };

@@ -2,6 +2,7 @@
 
 #include "JsonText.h"
 #include "LogFolder.h"
+#include "Options.h"
 #include "TextTable.h"
 #include "base/Text.h"
 #include "config/Settings.h"
@@ -10,72 +11,14 @@
 
 #include <algorithm>
 #include <iostream>
-#include <optional>
-#include <sstream>
 
 namespace dravik::cli {
 namespace {
 
 constexpr int ExitFound = 0;
 constexpr int ExitNotFound = 1;
-constexpr int ExitUsage = 2;
 constexpr const char* NoValue = "-";
 constexpr const char* ColumnGap = "  ";
-
-struct TOptions {
-    std::string Command;
-    bool Json = false;
-    std::string Settings;
-    std::optional<std::string> LogFolder; // scan's probes log there
-};
-
-struct TUsageError {
-    std::string Text;
-};
-
-// The options of every command that take a value, so that a value is not taken for a command.
-const char* const ValueOptions[] = {"--port",   "-p", "--device",   "-d",
-                                    "--output", "-o", "--settings", "--log-dir"};
-
-bool TakesValue(const std::string& option) {
-    return std::find(std::begin(ValueOptions), std::end(ValueOptions), option) !=
-           std::end(ValueOptions);
-}
-
-// The command word: the first argument that is neither an option nor an option's value.
-std::string CommandOf(const std::vector<std::string>& args) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (TakesValue(args[i])) {
-            ++i;
-        } else if (!args[i].starts_with('-')) {
-            return args[i];
-        }
-    }
-    return {};
-}
-
-TOptions Parse(const std::vector<std::string>& args, const std::string& settingsPath) {
-    TOptions options{CommandOf(args), false, settingsPath, std::nullopt};
-    bool commandSeen = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == options.Command && !commandSeen) {
-            commandSeen = true;
-        } else if (args[i] == "--json") {
-            options.Json = true;
-        } else if (args[i] == "--settings" && i + 1 < args.size()) {
-            options.Settings = args[++i];
-        } else if (args[i] == "--settings") {
-            throw TUsageError{"--settings wants a value"};
-        } else if (args[i] == "--log-dir" && options.Command == "scan" && i + 1 < args.size()) {
-            options.LogFolder = args[++i];
-        } else if (args[i] == "--log-dir" && options.Command == "scan") {
-            throw TUsageError{"--log-dir wants a value"};
-        } else {
-            throw TUsageError{options.Command + " takes no " + args[i]};
-        }
-    }
-    return options;
-}
 
 std::string Utf8(const std::string& cp1251) {
     return Cp1251ToUtf8(cp1251);
@@ -141,8 +84,8 @@ void PrintPortsJson(const std::vector<TSerialPort>& ports) {
     std::cout << (ports.empty() ? "]\n" : "\n]\n");
 }
 
-int Ports(const TOptions& options) {
-    const std::vector<TSerialPort> ports = ListSerialPorts(MakePortResolver(options.Settings));
+int Ports(const TOptions& options, const std::string& settings) {
+    const std::vector<TSerialPort> ports = ListSerialPorts(MakePortResolver(settings));
     if (options.Json) {
         PrintPortsJson(ports);
         return ExitFound;
@@ -199,15 +142,15 @@ void PrintScan(const std::vector<TSerialPort>& ports, const std::vector<TProbeRe
     }
 }
 
-int Scan(const TOptions& options, const TCancellation* cancellation) {
+int Scan(const TOptions& options, const std::string& settings, const TCancellation* cancellation) {
     ChooseLinkLogFolder(options.LogFolder);
-    const TPortResolver resolver = MakePortResolver(options.Settings);
+    const TPortResolver resolver = MakePortResolver(settings);
     const std::vector<TSerialPort> ports = ListSerialPorts(resolver);
     const std::vector<TProbeResult> results = ScanForController(ports, resolver, cancellation);
     if (options.Json) {
         PrintScanJson(ports, results);
     } else {
-        PrintScan(ports, results, options.Settings);
+        PrintScan(ports, results, settings);
     }
     if (cancellation != nullptr && cancellation->IsCancelled()) {
         throw TCancelled(); // after what was found so far is out
@@ -234,26 +177,10 @@ const char* const PortCommandsUsage =
     "  --json           print a JSON array instead of the table\n"
     "  --settings FILE  read the port map from FILE, not the window's settings\n";
 
-bool IsPortCommand(const std::vector<std::string>& args) {
-    // --help and --version answer whatever else is on the line: they are the main parser's.
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h" || a == "--version" || a == "-V") {
-            return false;
-        }
-    }
-    const std::string command = CommandOf(args);
-    return command == "ports" || command == "scan";
-}
-
-int RunPortCommand(const std::vector<std::string>& args, const std::string& settingsPath,
+int RunPortCommand(const TOptions& options, const std::string& settingsPath,
                    const TCancellation* cancellation) {
-    try {
-        const TOptions options = Parse(args, settingsPath);
-        return options.Command == "scan" ? Scan(options, cancellation) : Ports(options);
-    } catch (const TUsageError& e) {
-        std::cerr << "dravik_cli: " << e.Text << "\n\nUsage:\n" << PortCommandsUsage;
-        return ExitUsage;
-    }
+    return options.Command == "scan" ? Scan(options, settingsPath, cancellation)
+                                     : Ports(options, settingsPath);
 }
 
 } // namespace dravik::cli

@@ -3,18 +3,15 @@
 #include "base/Cancellation.h"
 
 #include <string>
-#include <vector>
 
 namespace dravik::cli {
 
-// Whether the command of the arguments (options may come before it) is "ports" or "scan": which
-// serial devices there are, and on which the controller answers.
-bool IsPortCommand(const std::vector<std::string>& args);
+struct TOptions;
 
-// Runs the command of the arguments; the port map is read from settingsPath unless --settings names
-// another file. The exit status: 0, 1 when scan found no controller, 2 for a usage error; a
-// cancelled scan raises TCancelled once it has printed what it found.
-int RunPortCommand(const std::vector<std::string>& args, const std::string& settingsPath,
+// Runs ports or scan as the options say: which serial devices there are, and on which the
+// controller answers. The port map is read from settingsPath. The exit status: 0, 1 when scan
+// found no controller; a cancelled scan raises TCancelled once it has printed what it found.
+int RunPortCommand(const TOptions& options, const std::string& settingsPath,
                    const TCancellation* cancellation = nullptr);
 
 // Their lines of the usage text.

@@ -3,7 +3,9 @@
 #include "base/Exception.h"
 #include "base/SystemError.h"
 #include "base/Text.h"
+#include "config/FileContent.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -24,7 +26,13 @@ std::string ReadStandardInput(const TCancellation& cancellation) {
         if (cancellation.IsCancelled()) {
             throw TCancelled();
         }
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        // One byte past the bound is enough to know the input is too large; /dev/zero or an
+        // endless pipe is never held in memory beyond the bound.
+        const size_t wanted = std::min(sizeof chunk, MaxFileBytes + 1 - bytes.size());
+        const ssize_t got = ::read(STDIN_FILENO, chunk, wanted);
+        if (got > 0 && bytes.size() + static_cast<size_t>(got) > MaxFileBytes) {
+            throw Exception(Format(CannotReadInput, SystemText(EFBIG).c_str()));
+        }
         if (got > 0) {
             bytes.append(chunk, static_cast<size_t>(got));
         } else if (got == 0) {

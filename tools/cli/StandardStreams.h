@@ -7,8 +7,9 @@
 
 namespace dravik::cli {
 
-// All of standard input; raises "Cannot read standard input" with the system's reason, or
-// TCancelled when a signal interrupts the wait (a terminal's input may never end).
+// All of standard input, at most MaxFileBytes as for a named file; raises "Cannot read standard
+// input" with the system's reason ("File too large" past the bound, after reading one byte more),
+// or TCancelled when a signal interrupts the wait (a terminal's input may never end).
 std::string ReadStandardInput(const TCancellation& cancellation);
 
 // Writes bytes to standard output and flushes them; raises "Cannot write standard output" with

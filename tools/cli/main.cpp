@@ -81,10 +81,13 @@ void SetUpTerminal(TTerminal& terminal, const TOptions& o) {
     }
 }
 
-// What the technician can do about a failure, said on standard error after its message.
+// What the technician can do about a failure, said on standard error after its message. The
+// serial ports in it are listed by the window's port map, as `ports` lists them, also when
+// --device named the device the command opened.
 void SayAdvice(const std::exception& failure, const TTerminal& terminal) {
+    const TPortResolver portMap = MakePortResolver(WindowSettingsFilePath());
     for (const std::string& line :
-         FailureAdvice(failure, terminal.Port, terminal.Resolver, ThisHost())) {
+         FailureAdvice(failure, terminal.Port, terminal.Resolver, portMap, ThisHost())) {
         std::fputs((ForTerminal(line) + '\n').c_str(), stderr);
     }
 }
@@ -236,6 +239,10 @@ int Run(const TOptions& o) {
     if (o.Command == "history") {
         return ListKeptConfigurations(HistoryFolder(), o.Json);
     }
+    if (o.Command == "ports" || o.Command == "scan") {
+        return RunPortCommand(o, o.Settings ? *o.Settings : WindowSettingsFilePath(),
+                              &Interruption);
+    }
     return Check(o);
 }
 
@@ -245,9 +252,6 @@ int Main(int argc, char** argv) {
     std::setlocale(LC_MESSAGES, "");
     InstallInterruptHandlers();
     try {
-        if (const std::vector<std::string> args(argv + 1, argv + argc); cli::IsPortCommand(args)) {
-            return cli::RunPortCommand(args, WindowSettingsFilePath(), &Interruption);
-        }
         return Run(ParseOptions(argc, argv));
     } catch (const TUsageError& e) {
         // The fault and the commands' lines, not the whole help: the message stays in sight.
