@@ -147,8 +147,8 @@ TfmMain::TfmMain(std::string settingsPath, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
-    if (Command) { // its thread is cancelled and waited for before the window goes
-        Command.reset();
+    Command.reset(); // its thread is cancelled and waited for before the window goes
+    if (CommandProgress != nullptr) { // shown while a command ran, or after one was abandoned
         EndCommandDisplay();
     }
     FormDestroy();
@@ -854,7 +854,7 @@ void TfmMain::ViewChanged() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
-    if (!CloseWhenDone) {
+    if (!CloseWhenDone && !CloseUnasked) {
         bool mayClose = false;
         Guarded([&] { mayClose = MayReplaceView(); });
         if (!mayClose) {
@@ -869,6 +869,17 @@ void TfmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    emit Closed();
+}
+
+void TfmMain::CloseWithoutQuestion() {
+    CloseUnasked = true;
+    close();
+}
+
+// The widgets are left as they are: nothing will draw them again.
+void TfmMain::AbandonCommand() {
+    Command.reset();
 }
 
 // The port and the device it leads to, then the last result: «COM1 /dev/ttyS0 · Считано 14:05:31».

@@ -96,6 +96,12 @@ public:
 
     // True from the start of a controller command until its outcome has been shown.
     bool IsCommandRunning() const { return Command != nullptr; }
+    // Closes as the user's close does, but asks nothing about a changed view: for an end the
+    // user did not click (a signal). Unsaved edits are lost.
+    void CloseWithoutQuestion();
+    // Cancels a running command and waits until its thread has closed the port, showing
+    // nothing: for a process that ends without returning to the event loop.
+    void AbandonCommand();
 
     void ClearView();
     void ViewToConfig();
@@ -125,6 +131,8 @@ public:
 signals:
     // The step a controller command has reached, as the caption bar shows it.
     void CommandStepShown(const QString& text);
+    // The window has closed: no command holds the port any more.
+    void Closed();
 
 protected:
     // A changed view is offered for saving first; a running command is cancelled and the
@@ -169,6 +177,7 @@ private:
     std::unique_ptr<TControllerCommand> Command;
     bool Filling = false;              // the window itself fills the view: no change of the user's
     bool CloseWhenDone = false;        // the user closed the window while a command ran
+    bool CloseUnasked = false;         // a close that no user asked for: no question
     bool WriteAfterComparison = false; // the comparison running is F6's look before writing
     TComparedWith Compared = TComparedWith::View; // what the running comparison compares
     QString LastResult;

@@ -56,9 +56,15 @@ TEST_F(InformationOptionsTest, AnswerWithoutADisplay) {
 }
 
 TEST_F(InformationOptionsTest, AFullStandardOutputIsAFailureWithItsReason) {
-    const TRun version = RunProgram("dravik_conf", "--version", "/dev/full");
-    EXPECT_EQ(version.Status, 1);
-    EXPECT_NE(version.Err.find("No space left on device"), std::string::npos) << version.Err;
+    for (const std::string program : {"dravik_conf", "dravik_sim"}) {
+        for (const std::string option : {"--version", "--help"}) {
+            SCOPED_TRACE(program + " " + option);
+            const TRun run = RunProgram(program, option, "/dev/full");
+            EXPECT_EQ(run.Status, 1);
+            EXPECT_EQ(run.Err.rfind(program + ": ", 0), 0u) << run.Err;
+            EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
+        }
+    }
 }
 
 } // namespace

@@ -5,21 +5,18 @@
 #include "base/Text.h"
 #include "support/CliProcess.h"
 #include "support/Files.h"
+#include "support/OrdinaryOpen.h"
 #include "support/Simulator.h"
 #include "support/TempDir.h"
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,36 +24,12 @@
 namespace dravik::test {
 namespace {
 
-constexpr uid_t Nobody = 65534;
-
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
         ++n;
     }
     return n;
-}
-
-// 0 when a user without privileges can open the device, else the errno of the refusal. The
-// privileged user passes over the exclusive-use flag, so the open is made as nobody.
-int OpenAsOrdinaryUser(const std::string& link) {
-    char* real = ::realpath(link.c_str(), nullptr);
-    const std::string path = real != nullptr ? real : link;
-    std::free(real);
-    if (::geteuid() == 0) {
-        ::chmod(path.c_str(), 0666);
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) {
-            ::_exit(EPERM);
-        }
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ::_exit(fd >= 0 ? 0 : errno);
-    }
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 class CliInterruptTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 // The controller commands on their own thread: the window's event loop runs on, the steps are
 // shown as they come, Esc and «Прервать» cancel, and closing waits for the port.
 #include "WindowFixture.h"
+#include "base/Text.h"
+#include "support/Files.h"
 #include "support/Simulator.h"
 #include "ui/CommandProgress.h"
 
@@ -177,6 +179,32 @@ TEST_F(BackgroundCommandsTest, ClosingDuringACommandCancelsItAndClosesOnceThePor
     EXPECT_FALSE(Window->IsCommandRunning());
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(BackgroundCommandsTest, AnUnaskedCloseDuringACommandSaysClosedOnceThePortIsFree) {
+    Simulator silent({"--fault", "silent"});
+    MapComOne(silent.Link());
+    StartAndWaitForAStep(Window->acIcRead);
+    bool portOpenAtClose = true;
+    QObject::connect(Window.get(), &ui::TfmMain::Closed,
+                     [&] { portOpenAtClose = Window->IsCommandRunning(); });
+    Window->CloseWithoutQuestion();
+    EXPECT_TRUE(Window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible(); }, CommandDeadlineMs));
+    EXPECT_FALSE(portOpenAtClose);
+    EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+}
+
+// As at an exit from beneath the event loop: the command is over when the call returns.
+TEST_F(BackgroundCommandsTest, AnAbandonedCommandHasClosedItsPortWhenTheCallReturns) {
+    Simulator silent({"--fault", "silent"});
+    MapComOne(silent.Link());
+    StartAndWaitForAStep(Window->acIcRead);
+    Window->AbandonCommand();
+    EXPECT_FALSE(Window->IsCommandRunning());
+    const std::string log = ReadBytes("port1.log");
+    EXPECT_NE(log.find(Cp1251("  i COM1 закрыт\r\n")), std::string::npos) << log;
+    EXPECT_NE(log.find(Cp1251("Завершено")), std::string::npos) << log;
 }
 
 TEST_F(BackgroundCommandsTest, TheCaptionBarShowsThePortItsDeviceAndTheLastResultWithItsTime) {

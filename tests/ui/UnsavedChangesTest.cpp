@@ -122,6 +122,20 @@ TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAndFollowEachAnswer) {
     }
 }
 
+// A signal is not the user's click: nobody may be there to answer, so the edits are dropped.
+TEST_F(UnsavedChangesTest, AnUnaskedCloseDropsTheEditsWithoutTheQuestion) {
+    ShowEdited();
+    Questions = 0;
+    int closed = 0;
+    QObject::connect(Window.get(), &ui::TfmMain::Closed, [&] { ++closed; });
+    Window->CloseWithoutQuestion();
+    EXPECT_EQ(Questions, 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_FALSE(std::ifstream(Kept).good());
+    EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+}
+
 TEST_F(UnsavedChangesTest, TheQuestionOffersQtsSaveDiscardAndCancelInRussian) {
     QString text;
     QStringList buttons;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace sim {
 namespace {
@@ -103,6 +104,15 @@ Fault ParseFault(const std::string& text) {
     Fail("unknown fault '" + text + "'", 2);
 }
 
+// --help and --version end here. Standard output that is closed or full is a failure, said on
+// standard error, so that a script never takes a lost answer for a given one.
+[[noreturn]] void Answer(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        Fail(std::string("standard output: ") + std::strerror(errno), 1);
+    }
+    std::exit(0);
+}
+
 } // namespace
 
 [[noreturn]] void Fail(const std::string& text, int status) {
@@ -121,11 +131,9 @@ Options ParseOptions(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--help" || a == "-h") {
-            std::fputs(Usage, stdout);
-            std::exit(0);
+            Answer(Usage);
         } else if (a == "--version") {
-            std::printf("dravik_sim %s\n", dravik::ProgramVersion);
-            std::exit(0);
+            Answer(std::string("dravik_sim ") + dravik::ProgramVersion + "\n");
         } else if (a == "--link") {
             o.Link = value();
         } else if (a == "--state") {
