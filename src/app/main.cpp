@@ -10,6 +10,7 @@
 #include "ui/QtRussian.h"
 #include "ui/UfmMain.h"
 
+#include <csignal>
 #include <memory>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 namespace {
 
 int Main(int argc, char* argv[]) {
+    signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails with EFBIG instead
     if (const auto status = dravik::app::AnswerWithoutWindow(argc, argv)) {
         return *status;
     }

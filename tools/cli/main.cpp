@@ -244,6 +244,7 @@ int Main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
     std::setlocale(LC_MESSAGES, "");
     InstallInterruptHandlers();
+    signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails with EFBIG instead
     try {
         if (const std::vector<std::string> args(argv + 1, argv + argc); cli::IsPortCommand(args)) {
             return cli::RunPortCommand(args, WindowSettingsFilePath(), &Interruption);
