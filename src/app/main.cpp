@@ -14,6 +14,7 @@
 #include "ui/QtRussian.h"
 #include "ui/UfmMain.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -55,6 +56,7 @@ int RunWindow(dravik::ui::TfmMain& window) {
 }
 
 int Main(int argc, char* argv[]) {
+    signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails with EFBIG instead
     if (const auto status = dravik::app::AnswerWithoutWindow(argc, argv)) {
         return *status;
     }

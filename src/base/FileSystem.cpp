@@ -80,6 +80,10 @@ uid_t FileSystem::EffectiveUser() {
     return ::geteuid();
 }
 
+int FileSystem::ChangeOwner(const char* path, uid_t user, gid_t group) {
+    return ::lchown(path, user, group);
+}
+
 namespace {
 FileSystem* Installed = nullptr;
 }

@@ -31,6 +31,8 @@ public:
     virtual int MakeFolder(const char* path, mode_t mode); // mkdir(2)
     virtual ssize_t ReadLink(const char* path, char* buffer, size_t size); // readlink(2)
     virtual uid_t EffectiveUser();                                         // geteuid(2)
+    // lchown(2): a link planted under the name is changed itself, never what it points to.
+    virtual int ChangeOwner(const char* path, uid_t user, gid_t group);
 };
 
 // The real file system: every call goes straight to the system.

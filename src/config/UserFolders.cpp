@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dravik {
@@ -15,9 +16,11 @@ const std::string ProgramFolder = "/dravik_conf";
 const std::string FallbackSettingsName = "/dravik_conf.ini";
 const char* const CurrentDirectory = ".";
 
+// $HOME when it is absolute; a relative value, like a relative base directory, would put the
+// folders wherever the program happens to start.
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') {
+    if (home != nullptr && *home == '/') {
         return home;
     }
     const passwd* user = ::getpwuid(::getuid());
@@ -40,6 +43,24 @@ bool MayWrite(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat info {};
     return CurrentFileSystem().StatPath(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// The owner of the home that path lies in, when root creates folders there for another user (sudo
+// keeps HOME): root's folders would shut that user out of their own settings, logs and history.
+bool ForeignHomeOwner(const std::string& path, struct stat& home) {
+    FileSystem& files = CurrentFileSystem();
+    const std::string folder = HomeFolder();
+    return files.EffectiveUser() == 0 && !folder.empty() && path.starts_with(folder + '/') &&
+           files.StatPath(folder.c_str(), &home) == 0 && home.st_uid != 0;
+}
+
+// A folder that exists is left as it is; one made here goes to owner when there is one.
+bool MakeOneFolder(const std::string& folder, mode_t mode, const struct stat* owner) {
+    FileSystem& files = CurrentFileSystem();
+    if (files.MakeFolder(folder.c_str(), mode) != 0) {
+        return errno == EEXIST;
+    }
+    return owner == nullptr || files.ChangeOwner(folder.c_str(), owner->st_uid, owner->st_gid) == 0;
 }
 
 } // namespace
@@ -75,10 +96,11 @@ std::string ChooseLogFolder(bool fromMenu) {
 }
 
 bool MakeFolders(const std::string& path, mode_t mode) {
-    FileSystem& files = CurrentFileSystem();
+    struct stat home {};
+    const struct stat* owner = ForeignHomeOwner(path, home) ? &home : nullptr;
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string folder = path.substr(0, end);
-        if (!folder.empty() && files.MakeFolder(folder.c_str(), mode) != 0 && errno != EEXIST) {
+        if (!folder.empty() && !MakeOneFolder(folder, mode, owner)) {
             return false;
         }
         if (end == std::string::npos) {

@@ -28,7 +28,8 @@ std::string ChooseLogFolder(bool fromMenu);
 // The base directory rules ask for folders of the user alone.
 constexpr mode_t UserFolderMode = 0700;
 
-// Creates path and every missing folder above it with mode; false with errno when one fails.
+// Creates path and every missing folder above it with mode; false with errno when one fails. When
+// root makes them under the home of another user, the folders made are given to that user.
 bool MakeFolders(const std::string& path, mode_t mode);
 
 } // namespace dravik

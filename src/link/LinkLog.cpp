@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/FileSystem.h"
+#include "base/SystemError.h"
 #include "base/Text.h"
 
 #include <algorithm>
@@ -25,6 +26,11 @@ constexpr mode_t LogFileMode = 0644;
 // buffer instead of allocating their own.
 constexpr size_t ReservedLineLength = 1024;
 constexpr size_t TimeStampLength = 32;
+// Another program may set the file aside between our open and our lock; then the new one is
+// opened, a few times at most.
+constexpr int OpenAttempts = 3;
+const char* const HeldByAnother = "файл занят другой программой";
+const char* const NotPlainFile = "это не обычный файл";
 
 char KindCharacter(LogEntryKind kind) {
     switch (kind) {
@@ -108,7 +114,7 @@ TLinkLog::TLinkLog(int32_t portNumber, bool withLog)
     }
     OpenFile();
     if (!LogEnabled) {
-        Tell(TLinkLogEvent::Unavailable, lkPlain, "", FilePath);
+        Tell(TLinkLogEvent::Unavailable, lkPlain, OpenFailure, FilePath);
         return;
     }
     PendingLine.reserve(ReservedLineLength);
@@ -121,24 +127,85 @@ TLinkLog::~TLinkLog() {
     Close();
 }
 
+// Only ever append to a plain file of our own: never follow a link planted under the name, never
+// block on a fifo. Read too, for the file's last byte. -1 with OpenFailure set when it fails.
+int TLinkLog::OpenLocked(struct stat& info) {
+    FileSystem& files = CurrentFileSystem();
+    const int fd =
+        files.Open(FilePath.c_str(),
+                   O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, LogFileMode);
+    if (fd < 0) {
+        OpenFailure = SystemText(errno);
+        return -1;
+    }
+    if (files.Stat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        OpenFailure = S_ISREG(info.st_mode) ? SystemText(errno) : Cp1251(NotPlainFile);
+    } else if (files.Lock(fd, LOCK_EX | LOCK_NB) != 0) {
+        OpenFailure = errno == EWOULDBLOCK ? Cp1251(HeldByAnother) : SystemText(errno);
+    } else {
+        return fd;
+    }
+    files.Close(fd);
+    return -1;
+}
+
+// Whether the locked file still has the log's name: another program's rotation may have renamed
+// it between our open and our lock.
+bool TLinkLog::IsStillNamed(const struct stat& info) {
+    struct stat named {};
+    return CurrentFileSystem().StatLinkPath(FilePath.c_str(), &named) == 0 &&
+           named.st_dev == info.st_dev && named.st_ino == info.st_ino;
+}
+
+// Shifts "port<N>.log.1".. up by one, the oldest overwritten, and sets the log aside as ".1".
+// Called with the log locked, so two programs never rotate at once.
+bool TLinkLog::RotateOldLogs() {
+    FileSystem& files = CurrentFileSystem();
+    for (int k = KeptOldLinkLogs - 1; k >= 1; --k) {
+        const std::string from = FilePath + '.' + std::to_string(k);
+        files.Rename(from.c_str(), (FilePath + '.' + std::to_string(k + 1)).c_str());
+    }
+    return files.Rename(FilePath.c_str(), (FilePath + ".1").c_str()) == 0;
+}
+
+// A file whose last byte is not the end of a line was cut short by a failed write.
+bool TLinkLog::EndsInsideLine(int fd, const struct stat& info) {
+    FileSystem& files = CurrentFileSystem();
+    char last = '\n';
+    return info.st_size > 0 && files.Seek(fd, -1, SEEK_END) >= 0 && files.Read(fd, &last, 1) == 1 &&
+           last != '\n';
+}
+
+// A rotated file stays locked until its successor is, so that no other program takes it for
+// the log meanwhile.
 void TLinkLog::OpenFile() {
     FileSystem& files = CurrentFileSystem();
-    // Only ever append to a plain file of our own: never follow a link planted under the name,
-    // never block on a fifo.
-    const int fd = files.Open(FilePath.c_str(),
-                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                              LogFileMode);
-    if (fd < 0) {
-        return;
+    int setAside = -1;
+    for (int attempt = 0; attempt < OpenAttempts && LogFile < 0; ++attempt) {
+        struct stat info {};
+        const int fd = OpenLocked(info);
+        if (fd < 0) {
+            break;
+        }
+        if (!IsStillNamed(info)) {
+            files.Close(fd);
+        } else if (info.st_size > MaxLinkLogBytes && RotateOldLogs()) {
+            if (setAside >= 0) {
+                files.Close(setAside);
+            }
+            setAside = fd;
+        } else {
+            LineOpen = EndsInsideLine(fd, info);
+            LogFile = fd;
+        }
     }
-    struct stat info {};
-    if (files.Stat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        files.Lock(fd, LOCK_EX | LOCK_NB) != 0) {
-        files.Close(fd);
-        return;
+    if (setAside >= 0) {
+        files.Close(setAside);
     }
-    LogFile = fd;
-    LogEnabled = true;
+    if (LogFile < 0 && OpenFailure.empty()) {
+        OpenFailure = Cp1251(HeldByAnother); // set aside again and again meanwhile
+    }
+    LogEnabled = LogFile >= 0;
 }
 
 void TLinkLog::Close() {
@@ -149,9 +216,11 @@ void TLinkLog::Close() {
     Log(" ", lkInfo, "", true);
     Log(Cp1251("Завершено"), lkInfo, "", true);
     Log(std::string(RuleLength, '*'), lkPlain, "", true);
-    LogEnabled = false;
-    CurrentFileSystem().Close(LogFile);
-    LogFile = -1;
+    if (LogEnabled) { // a failed write has closed it already
+        LogEnabled = false;
+        CurrentFileSystem().Close(LogFile);
+        LogFile = -1;
+    }
 }
 
 void TLinkLog::Log(const std::string& text, LogEntryKind kind, const std::string& data,
@@ -178,28 +247,43 @@ void TLinkLog::Log(const std::string& text, LogEntryKind kind, const std::string
     }
 }
 
+// A line cut short before is ended first, so that this one starts on its own.
 void TLinkLog::Flush() {
     std::lock_guard lock(LogLock);
     if (!LogEnabled || PendingLine.empty()) {
         return;
     }
-    WriteAll(PendingLine);
-    WriteAll(LineEnd);
+    if ((LineOpen && !WriteAll(LineEnd)) || !WriteAll(PendingLine) || !WriteAll(LineEnd)) {
+        return;
+    }
     Tell(TLinkLogEvent::Line, LineKind, PendingLine, FilePath);
     PendingLine.clear();
 }
 
-void TLinkLog::WriteAll(const std::string& bytes) {
+// Each part is written whole or the log stops: a line with a gap before it would lie.
+bool TLinkLog::WriteAll(const std::string& bytes) {
     FileSystem& files = CurrentFileSystem();
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = files.Write(LogFile, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
+            LineOpen = bytes[done - 1] != '\n';
         } else if (!(n < 0 && errno == EINTR)) {
-            return; // a failed log write is dropped, the link goes on
+            Stop(n < 0 ? errno : EIO);
+            return false;
         }
     }
+    return true;
+}
+
+// The rest of the channel goes unlogged; the link goes on.
+void TLinkLog::Stop(int error) {
+    LogEnabled = false;
+    CurrentFileSystem().Close(LogFile);
+    LogFile = -1;
+    PendingLine.clear();
+    Tell(TLinkLogEvent::Stopped, lkError, SystemText(error), FilePath);
 }
 
 } // namespace dravik

@@ -6,13 +6,18 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace dravik {
 
 // The link log "port<N>.log" in the log folder (the current directory unless set): one block per
 // channel appended to what the file holds, entries of one kind within 200 ms joined into one line.
 // Held with an exclusive lock, so a second writer logs nothing; it never raises and never fails a
-// port operation.
+// port operation. A block starts on a line of its own even after a line cut short; a file above
+// MaxLinkLogBytes is renamed to "port<N>.log.1" (older ones shifted up to KeptOldLinkLogs) before
+// a block begins; the first failed write stops the log for the rest of the channel, and the
+// listener hears why.
 class TLinkLog {
 public:
     TLinkLog(int32_t portNumber, bool withLog); // opens the file and writes the opening entries
@@ -27,31 +32,46 @@ public:
 
 private:
     void OpenFile();
-    void WriteAll(const std::string& bytes);
+    int OpenLocked(struct stat& info);
+    bool IsStillNamed(const struct stat& info);
+    bool RotateOldLogs();
+    bool EndsInsideLine(int fd, const struct stat& info);
+    bool WriteAll(const std::string& bytes);
+    void Stop(int error);
 
     std::string FilePath;
+    std::string OpenFailure; // why the file could not be opened, for the listener
 
     std::recursive_mutex LogLock;
     int LogFile = -1;
     bool LogEnabled = false;
     LogEntryKind LastKind = lkPlain;
     LogEntryKind LineKind = lkPlain; // of the pending line, for the listener
+    bool LineOpen = false;           // the file's last line has no line end: a line cut short
     std::string PendingLine;
     uint32_t LastAppendTick = 0;
 };
 
+// A log file above this size is set aside before the next block: about a year of daily work.
+constexpr off_t MaxLinkLogBytes = 16 * 1024 * 1024;
+// How many logs set aside are kept: "port<N>.log.1" (the newest) to "port<N>.log.4".
+constexpr int KeptOldLinkLogs = 4;
+
 // What a listener of the link log hears: a line as it goes to the file, or the news that a
 // channel runs without a log.
 enum class TLinkLogEvent : uint8_t {
-    Line,       // a line written to the file
-    Off,        // the channel was made without a log
-    Unavailable // the file could not be opened (held by another program, not a plain file, ...)
+    Line,        // a line written to the file
+    Off,         // the channel was made without a log
+    Unavailable, // the file could not be opened (held by another program, not a plain file, ...)
+    Stopped      // a write failed (a full disk, the file-size limit): the rest goes unlogged
 };
 
 struct TLinkLogLine {
     TLinkLogEvent Event = TLinkLogEvent::Line;
     LogEntryKind Kind = lkPlain;
-    std::string Text; // Windows-1251: the bytes the file gets, without the "\r\n" that ends them
+    // Windows-1251: the bytes the file gets, without the "\r\n" that ends them; for Unavailable
+    // and Stopped the reason, such as the system's text for the error.
+    std::string Text;
     std::string Path; // the log file as it is opened: the log folder and "port<N>.log"
 };
 

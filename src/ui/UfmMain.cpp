@@ -893,7 +893,7 @@ void TfmMain::ShowLastResult(const QString& result) {
     const QString shown = fontMetrics().elidedText(device, Qt::ElideMiddle, DeviceTextWidth);
     QStringList parts{device.isEmpty() ? port : port + ' ' + shown};
     if (!LastResult.isEmpty()) {
-        parts.append(LastResult);
+        parts.append(LastResult + fmTraffic->ResultNote());
     }
     lblLastResult->setText(parts.join(QStringLiteral(" · ")));
     lblLastResult->setToolTip(device);

@@ -141,8 +141,11 @@ QString TfmTraffic::LogFolder() const {
     return QDir(QFile::decodeName(QByteArray::fromStdString(LinkLogFolder()))).absolutePath();
 }
 
+// A log that is lost is said with its reason here and, shorter, in the caption bar's result.
 void TfmTraffic::Receive(const TLinkLogLine& line) {
     LogFile = AbsolutePath(line.Path);
+    const QString reason = FromCp1251(line.Text);
+    Note.clear();
     switch (line.Event) {
     case TLinkLogEvent::Line:
         ShowLogState(QStringLiteral("Файл журнала:"), LogFile, true);
@@ -152,7 +155,12 @@ void TfmTraffic::Receive(const TLinkLogLine& line) {
         ShowLogState(QStringLiteral("Журнал не ведётся:"), LogFile, false);
         break;
     case TLinkLogEvent::Unavailable:
-        ShowLogState(QStringLiteral("Журнал не ведётся, файл не открылся:"), LogFile, false);
+        ShowLogState(QStringLiteral("Журнал не ведётся (%1):").arg(reason), LogFile, false);
+        Note = QStringLiteral(" · журнал не ведётся");
+        break;
+    case TLinkLogEvent::Stopped:
+        ShowLogState(QStringLiteral("Журнал остановлен (%1):").arg(reason), LogFile, false);
+        Note = QStringLiteral(" · журнал остановлен");
         break;
     }
 }

@@ -47,12 +47,17 @@ public:
     // The folder «Открыть папку» opens: that of the last log file, before any the log folder.
     QString LogFolder() const;
 
+    // What the caption bar's result adds while the last log is lost: « · журнал не ведётся» or
+    // « · журнал остановлен», else nothing.
+    QString ResultNote() const { return Note; }
+
 private:
     void AppendLine(const TLinkLogLine& line);
     void ShowLogState(const QString& state, const QString& path, bool kept);
     void btnOpenFolderClick();
 
     QString LogFile; // absolute; empty until a channel has opened its log
+    QString Note;
 };
 
 } // namespace dravik::ui

@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <pwd.h>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,92 @@ TEST_F(UserFoldersTest, MakesEveryMissingFolderAndReportsAFileInTheWay) {
     errno = 0;
     EXPECT_FALSE(MakeFolders(Home.File("file/d"), UserFolderMode));
     EXPECT_EQ(errno, ENOTDIR);
+}
+
+TEST_F(UserFoldersTest, ARelativeOrEmptyHomeGivesWayToThePasswordDatabasesHome) {
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string own = user->pw_dir;
+    TScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
+    TScopedVariable state("XDG_STATE_HOME", std::nullopt);
+    for (const std::optional<std::string>& home :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("relative/home"), std::optional<std::string>("./home")}) {
+        SCOPED_TRACE(home.value_or("(unset)"));
+        TScopedVariable variable("HOME", home);
+        EXPECT_EQ(UserConfigFolder(), own + "/.config/dravik_conf");
+        EXPECT_EQ(UserStateFolder(), own + "/.local/state/dravik_conf");
+    }
+}
+
+// Root, or not, as the test says, in a home that the seam says belongs to HomeOwner; every
+// change of owner is recorded rather than made.
+class TRootInAnotherHome : public FileSystem {
+public:
+    TRootInAnotherHome(std::string home, bool root, uid_t homeOwner)
+        : Home(std::move(home)), Root(root), HomeOwner(homeOwner) {}
+
+    uid_t EffectiveUser() override { return Root ? 0 : HomeOwner; }
+    int StatPath(const char* path, struct stat* info) override {
+        const int result = FileSystem::StatPath(path, info);
+        if (result == 0 && path == Home) {
+            info->st_uid = HomeOwner;
+            info->st_gid = HomeGroup;
+        }
+        return result;
+    }
+    int ChangeOwner(const char* path, uid_t user, gid_t group) override {
+        Given.push_back(std::string(path) + " " + std::to_string(user) + ":" +
+                        std::to_string(group));
+        return Fails ? (errno = EPERM, -1) : 0;
+    }
+
+    static constexpr gid_t HomeGroup = 4343;
+    std::vector<std::string> Given;
+    bool Fails = false;
+
+private:
+    std::string Home;
+    bool Root;
+    uid_t HomeOwner;
+};
+
+TEST_F(UserFoldersTest, FoldersRootMakesInAnotherUsersHomeAreGivenToThatUser) {
+    constexpr uid_t Other = 4242;
+    const std::string group = ":4343";
+    struct TCase {
+        const char* Name;
+        bool Root;
+        uid_t HomeOwner;
+        std::vector<std::string> Given;
+    };
+    const std::string state = Home.Path + "/.local/state";
+    const TCase cases[] = {
+        {"root in another user's home",
+         true,
+         Other,
+         {state + " 4242" + group, state + "/dravik_conf 4242" + group}},
+        {"root in its own home", true, 0, {}},
+        {"the user in their own home", false, Other, {}},
+    };
+    TScopedVariable stateHome("XDG_STATE_HOME", std::nullopt);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Home.File(".local"));
+        std::filesystem::create_directory(Home.File(".local")); // there already: left as it is
+        TRootInAnotherHome files(Home.Path, c.Root, c.HomeOwner);
+        ScopedFileSystem useFiles(files);
+        EXPECT_EQ(ChooseLogFolder(true), state + "/dravik_conf");
+        EXPECT_EQ(files.Given, c.Given);
+    }
+    TRootInAnotherHome files(Home.Path, true, Other);
+    ScopedFileSystem useFiles(files);
+    EXPECT_TRUE(MakeFolders(Program.File("outside/home"), UserFolderMode));
+    EXPECT_TRUE(files.Given.empty()) << "a folder outside the home stays root's";
+    files.Fails = true;
+    errno = 0;
+    EXPECT_FALSE(MakeFolders(Home.File("history/kept"), UserFolderMode));
+    EXPECT_EQ(errno, EPERM) << "a folder that cannot be given away is a failure";
 }
 
 } // namespace

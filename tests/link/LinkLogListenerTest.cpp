@@ -1,9 +1,14 @@
 #include "LinkTestSupport.h"
+#include "base/FileSystem.h"
 #include "link/ComPortChannel.h"
 #include "link/LinkLog.h"
+#include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -101,11 +106,13 @@ TEST_F(LinkLogListenerTest, HearsThatAChannelRunsWithoutALog) {
         const char* what;
         bool withLog;
         TLinkLogEvent event;
+        std::string reason;
     };
     TComPortChannel holder(Port, true, TPortResolver()); // holds the file's lock
     const size_t opening = Heard.size();
-    for (const Case& c : {Case{"held by another channel", true, TLinkLogEvent::Unavailable},
-                          Case{"made without a log", false, TLinkLogEvent::Off}}) {
+    for (const Case& c : {Case{"held by another channel", true, TLinkLogEvent::Unavailable,
+                               W("файл занят другой программой")},
+                          Case{"made without a log", false, TLinkLogEvent::Off, ""}}) {
         SCOPED_TRACE(c.what);
         Heard.resize(opening);
         {
@@ -115,7 +122,53 @@ TEST_F(LinkLogListenerTest, HearsThatAChannelRunsWithoutALog) {
         ASSERT_EQ(Heard.size(), opening + 1);
         EXPECT_EQ(Heard.back().Event, c.event);
         EXPECT_EQ(Heard.back().Path, LogName);
-        EXPECT_EQ(Heard.back().Text, "");
+        EXPECT_EQ(Heard.back().Text, c.reason);
+    }
+}
+
+// Each way the file is refused, or stops taking lines, is heard once with its reason.
+TEST_F(LinkLogListenerTest, HearsWhyTheLogIsNotKeptOrStopped) {
+    struct FullDisk : FileSystem {
+        ssize_t Write(int, const void*, size_t) override {
+            errno = ENOSPC;
+            return -1;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        TLinkLogEvent event;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{"a folder under the name", [] { std::filesystem::create_directory(LogName); },
+               TLinkLogEvent::Unavailable, "Is a directory"},
+          Case{"a fifo under the name", [] { ASSERT_EQ(::mkfifo(LogName, 0600), 0); },
+               TLinkLogEvent::Unavailable, W("это не обычный файл")},
+          Case{"a missing log folder", [] { SetLinkLogFolder("missing"); },
+               TLinkLogEvent::Unavailable, "No such file or directory"},
+          Case{"a full disk", [] {}, TLinkLogEvent::Stopped, "No space left on device"}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(LogName);
+        Heard.clear();
+        c.plant();
+        {
+            FullDisk full;
+            std::optional<ScopedFileSystem> useFull;
+            if (c.event == TLinkLogEvent::Stopped) {
+                useFull.emplace(full);
+            }
+            TComPortChannel channel(Port, true, TPortResolver());
+            channel.Log("lost", lkInfo, "", true);
+            channel.Log("lost too", lkInfo, "", true);
+        }
+        SetLinkLogFolder("");
+        ASSERT_EQ(Heard.size(), 1u);
+        EXPECT_EQ(Heard.back().Event, c.event);
+        EXPECT_EQ(Heard.back().Text, c.reason);
+        EXPECT_EQ(Heard.back().Path, c.what == std::string("a missing log folder")
+                                         ? std::string("missing/") + LogName
+                                         : std::string(LogName));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -266,17 +267,147 @@ public:
     }
 };
 
-TEST_F(LinkLogTest, AFailedWriteLosesItsLineAndAShortWriteNothing) {
+// A log with a gap in it would lie: after a failed write nothing more is written, not even when
+// the disk has room again.
+TEST_F(LinkLogTest, AShortWriteLosesNothingAndAFailedWriteStopsTheLog) {
     FlakyLogFiles files;
     ScopedFileSystem useFiles(files);
     auto channel = Logger();
+    channel->Log("kept", lkSent, "20 ", true);
     files.Failing = true;
     channel->Log("lost", lkInfo, "", true);
+    const int writes = files.Writes;
     files.Failing = false;
-    channel->Log("kept", lkSent, "20 ", true);
+    channel->Log("after", lkInfo, "", true);
     channel.reset();
-    EXPECT_EQ(Bodies(LogName),
-              Concat(Concat(OpeningBodies(), {"  < kept20 "}), ClosingBodies(Port)));
+    EXPECT_EQ(files.Writes, writes) << "a stopped log writes nothing more";
+    EXPECT_EQ(Bodies(LogName), Concat(OpeningBodies(), {"  < kept20 "}));
+}
+
+// The next block, in this process or another, starts on a line of its own.
+TEST_F(LinkLogTest, ALineCutShortIsEndedBeforeTheNextBlock) {
+    struct Case {
+        const char* held;
+        const char* next; // what comes between the file's bytes and the block
+    };
+    for (const Case& c : {Case{"", ""}, Case{"whole line\r\n", ""}, Case{"cut sh", "\r\n"},
+                          Case{"cut at its end\r", "\r\n"}}) {
+        SCOPED_TRACE(c.held);
+        WriteBytes(LogName, c.held);
+        Logger().reset();
+        const std::string text = ReadBytes(LogName);
+        const std::string head = std::string(c.held) + c.next;
+        EXPECT_EQ(text.substr(0, head.size()), head);
+        EXPECT_EQ(text.substr(head.size(), 1), "[") << "then the block's first stamp";
+        std::filesystem::remove(LogName);
+    }
+}
+
+TEST_F(LinkLogTest, ALineCutByAFullDiskIsEndedByTheNextBlock) {
+    struct FillingFiles : FileSystem {
+        size_t Room = 10;
+        ssize_t Write(int fd, const void* data, size_t size) override {
+            if (Room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t n = FileSystem::Write(fd, data, std::min(size, Room));
+            Room -= static_cast<size_t>(std::max<ssize_t>(n, 0));
+            return n;
+        }
+    } files;
+    {
+        ScopedFileSystem useFiles(files);
+        Logger().reset();
+    }
+    ASSERT_EQ(ReadBytes(LogName).size(), 10u);
+    Logger().reset();
+    const auto lines = LogLines(LogName);
+    ASSERT_EQ(lines.size(), 1 + OpeningBodies().size() + ClosingBodies(Port).size());
+    EXPECT_EQ(lines.front(), Stamp(Time.Now()).substr(0, 10)) << "the cut line stays as it was";
+    std::vector<std::string> bodies;
+    for (size_t k = 1; k < lines.size(); ++k) {
+        bodies.push_back(Body(lines[k]));
+    }
+    EXPECT_EQ(bodies, Concat(OpeningBodies(), ClosingBodies(Port)));
+}
+
+// The logs set aside but the newest, ".2" to ".5", each with its own content; "" for a missing one.
+std::vector<std::string> OlderSetAside() {
+    std::vector<std::string> contents;
+    for (int k = 2; k <= KeptOldLinkLogs + 1; ++k) {
+        const std::string name = std::string(LogName) + '.' + std::to_string(k);
+        contents.push_back(std::filesystem::exists(name) ? ReadBytes(name) : "");
+    }
+    return contents;
+}
+
+// The first bytes of a file, without reading the rest.
+std::string Head(const std::string& path, size_t size) {
+    std::string bytes(size, '\0');
+    std::ifstream file(path, std::ios::binary);
+    file.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    return bytes;
+}
+
+// A log of size bytes that begins with text (the rest reads as zeros and is never read back).
+void WriteLogOfSize(const std::string& text, uintmax_t size) {
+    WriteBytes(LogName, text);
+    std::filesystem::resize_file(LogName, size);
+}
+
+TEST_F(LinkLogTest, ALogAboveItsBoundIsSetAsideBeforeTheNextBlockAndFourAreKept) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> setAside; // .1 to .4 before the block
+    };
+    const uintmax_t above = MaxLinkLogBytes + 1;
+    for (const Case& c :
+         {Case{"none set aside yet", {"", "", "", ""}}, Case{"one set aside", {"one", "", "", ""}},
+          Case{"all four kept", {"one", "two", "three", "four"}}}) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            std::filesystem::remove(entry.path());
+        }
+        WriteLogOfSize("the big one\r\n", above);
+        for (size_t k = 0; k < c.setAside.size(); ++k) {
+            if (!c.setAside[k].empty()) {
+                WriteBytes(std::string(LogName) + '.' + std::to_string(k + 1), c.setAside[k]);
+            }
+        }
+        Logger().reset();
+        EXPECT_EQ(Bodies(LogName), Concat(OpeningBodies(), ClosingBodies(Port)))
+            << "the new file starts with the block";
+        const std::string newest = std::string(LogName) + ".1";
+        EXPECT_EQ(std::filesystem::file_size(newest), above);
+        EXPECT_EQ(Head(newest, 13), "the big one\r\n");
+        EXPECT_EQ(OlderSetAside(),
+                  std::vector<std::string>({c.setAside[0], c.setAside[1], c.setAside[2], ""}))
+            << "the oldest is dropped";
+    }
+}
+
+TEST_F(LinkLogTest, ALogUpToItsBoundKeepsGrowingAndABlockIsNeverSplit) {
+    WriteLogOfSize("", MaxLinkLogBytes - 2);
+    {
+        std::FILE* file = std::fopen(LogName, "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, -2, SEEK_END);
+        std::fputs("\r\n", file);
+        std::fclose(file);
+    }
+    auto channel = Logger();
+    channel->Log("in the block", lkInfo, "", true);
+    channel.reset();
+    const std::string newest = std::string(LogName) + ".1";
+    EXPECT_FALSE(std::filesystem::exists(newest)) << "a block is never split";
+    const uintmax_t grown = std::filesystem::file_size(LogName);
+    EXPECT_GT(grown, static_cast<uintmax_t>(MaxLinkLogBytes));
+
+    Logger().reset();
+    EXPECT_EQ(std::filesystem::file_size(newest), grown) << "set aside before the next block";
+    EXPECT_EQ(Bodies(LogName), Concat(OpeningBodies(), ClosingBodies(Port)));
 }
 
 TEST_F(LinkLogTest, AnUnflushedEntryTouchesOnlyMemoryAndALineCostsTwoWrites) {

@@ -1,10 +1,14 @@
 #include "WindowFixture.h"
+#include "base/FileSystem.h"
+#include "base/SystemError.h"
 #include "support/Files.h"
 #include "support/Simulator.h"
 #include "ui/UfmTraffic.h"
 #include "ui/UiText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -139,12 +143,57 @@ TEST_F(TrafficViewTest, ALogHeldByAnotherProgramIsSaidToBeNotKept) {
     Simulator simulator;
     ReadFrom(simulator);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return View().lblLogState->text() == QStringLiteral("Журнал не ведётся, файл не открылся:");
+        return View().lblLogState->text() ==
+               QStringLiteral("Журнал не ведётся (файл занят другой программой):");
     }));
     EXPECT_EQ(Canonical(View().eLogPath->text()),
               Canonical(QString::fromStdString(Dir.File("port1.log"))));
     EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(Window->lblLastResult->text().endsWith(QStringLiteral(" · журнал не ведётся")))
+        << Window->lblLastResult->text().toStdString();
     ::close(held);
+}
+
+// Writes to the log find the disk full; every other file is left alone.
+class FullLogDisk : public FileSystem {
+public:
+    int Open(const char* path, int flags, mode_t mode) override {
+        const int fd = FileSystem::Open(path, flags, mode);
+        if (QFileInfo(QString::fromLocal8Bit(path)).fileName() == QStringLiteral("port1.log")) {
+            LogFile = fd;
+        }
+        return fd;
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override {
+        if (fd >= 0 && fd == LogFile) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileSystem::Write(fd, data, size);
+    }
+    int Close(int fd) override {
+        if (fd == LogFile) {
+            LogFile = -1; // the number may name another file next
+        }
+        return FileSystem::Close(fd);
+    }
+
+private:
+    std::atomic<int> LogFile = -1;
+};
+
+TEST_F(TrafficViewTest, ALogStoppedByAFullDiskIsSaidInTheViewAndTheResult) {
+    FullLogDisk full;
+    ScopedFileSystem useFull(full);
+    Simulator simulator;
+    ReadFrom(simulator);
+    const QString said =
+        QStringLiteral("Журнал остановлен (%1):").arg(ui::FromCp1251(SystemText(ENOSPC)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View().lblLogState->text() == said; }))
+        << View().lblLogState->text().toStdString();
+    EXPECT_TRUE(Window->lblLastResult->text().contains(QStringLiteral("Считано")));
+    EXPECT_TRUE(Window->lblLastResult->text().endsWith(QStringLiteral(" · журнал остановлен")))
+        << Window->lblLastResult->text().toStdString();
 }
 
 TEST_F(TrafficViewTest, KeepsTheLastLinesOnlyAndClearsTheWindowNotTheFile) {

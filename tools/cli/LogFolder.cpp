@@ -1,42 +1,40 @@
 #include "LogFolder.h"
 
+#include "StandardStreams.h"
 #include "base/Exception.h"
-#include "base/FileSystem.h"
 #include "base/SystemError.h"
 #include "base/Text.h"
 #include "config/UserFolders.h"
 #include "link/LinkLog.h"
+#include "link/LogFolderCheck.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <set>
 
 namespace dravik::cli {
 namespace {
 
 constexpr const char* CannotWriteLogFolder = "Cannot write the log folder \"%s\". %s";
 
-// Why the link log cannot be written in folder, or 0.
-int LogFolderFault(const std::string& folder) {
-    FileSystem& files = CurrentFileSystem();
-    struct stat info {};
-    if (files.StatPath(folder.c_str(), &info) != 0) {
-        return errno;
+// Standard error hears once per file that a log is not kept or has stopped; the command goes on.
+// The link log calls this one at a time, under its listener's lock.
+void SayLogNotKept(const TLinkLogLine& line) {
+    static std::set<std::string> said;
+    if (line.Event == TLinkLogEvent::Line || line.Event == TLinkLogEvent::Off ||
+        !said.insert(line.Path).second) {
+        return;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        return ENOTDIR;
-    }
-    return files.Access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+    Say(Cp1251("Журнал обмена не ведётся: ") + Cp1251(line.Path) + ": " + line.Text);
 }
 
 } // namespace
 
 void ChooseLinkLogFolder(const std::optional<std::string>& folder) {
+    SetLinkLogListener(SayLogNotKept);
     if (!folder) {
         SetLinkLogFolder(ChooseLogFolder(false));
         return;
     }
-    if (const int fault = LogFolderFault(*folder)) {
+    if (const int fault = LinkLogFolderFault(*folder)) {
         throw Exception(Format(CannotWriteLogFolder, folder->c_str(), SystemText(fault).c_str()));
     }
     SetLinkLogFolder(*folder);

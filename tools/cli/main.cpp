@@ -251,6 +251,7 @@ int Main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
     std::setlocale(LC_MESSAGES, "");
     InstallInterruptHandlers();
+    signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails with EFBIG instead
     try {
         return Run(ParseOptions(argc, argv));
     } catch (const TUsageError& e) {

@@ -20,6 +20,7 @@ int Main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails with EFBIG instead
     sim::Controller controller(options);
     controller.Serve();
     return 0;

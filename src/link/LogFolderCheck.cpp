@@ -1,0 +1,51 @@
+#include "link/LogFolderCheck.h"
+
+#include "base/FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dravik {
+namespace {
+
+constexpr mode_t ProbeMode = 0600;
+
+// A byte to a fresh hidden file: access(2) says nothing of a full disk.
+int WriteFault(const std::string& folder) {
+    FileSystem& files = CurrentFileSystem();
+    const std::string probe = folder + "/.dravik_conf-log-check." + std::to_string(::getpid());
+    const int fd =
+        files.Open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ProbeMode);
+    if (fd < 0) {
+        return errno;
+    }
+    ssize_t written = 0;
+    do {
+        written = files.Write(fd, "\n", 1);
+    } while (written < 0 && errno == EINTR);
+    const int fault = written == 1 ? 0 : (written < 0 ? errno : EIO);
+    files.Close(fd);
+    files.Unlink(probe.c_str());
+    return fault;
+}
+
+} // namespace
+
+int LinkLogFolderFault(const std::string& folder) {
+    FileSystem& files = CurrentFileSystem();
+    struct stat info {};
+    if (files.StatPath(folder.c_str(), &info) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return ENOTDIR;
+    }
+    if (files.Access(folder.c_str(), W_OK | X_OK) != 0) {
+        return errno;
+    }
+    return WriteFault(folder);
+}
+
+} // namespace dravik
