@@ -14,10 +14,18 @@ namespace {
 
 constexpr size_t MaxLineLength = 64;
 
-// What a load can give at best: an enabled tank as 1, a disabled one with thresholds 0.
+// A disabled tank's threshold loads when it is a register byte, else as 0.
+int32_t DisabledThreshold(int32_t value) {
+    return value >= 0 && value <= 255 ? value : 0;
+}
+
+// What a load can give at best: an enabled tank as 1, a disabled one with its byte thresholds.
 TTerminalConfig AsLoaded(TTerminalConfig config) {
     for (TTankRecord& tank : config.Tanks) {
-        tank = tank.active != 0 ? TTankRecord{1, tank.hmin, tank.hmax, tank.hhigh} : TTankRecord{};
+        tank = tank.active != 0
+                   ? TTankRecord{1, tank.hmin, tank.hmax, tank.hhigh}
+                   : TTankRecord{0, DisabledThreshold(tank.hmin), DisabledThreshold(tank.hmax),
+                                 DisabledThreshold(tank.hhigh)};
     }
     return config;
 }

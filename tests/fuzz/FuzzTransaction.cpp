@@ -81,9 +81,19 @@ std::deque<TAnswer> Answers(const uint8_t* data, size_t size) {
     return answers;
 }
 
-// The frame of a successful exchange: the slave's address, a PDU, and the CRC of both; a read's
-// holds at least a whole answer of count registers and carries the values read.
-void CheckFrame(const std::vector<uint8_t>& frame, const uint16_t* values, size_t count) {
+// A function-16 answer: address, function, start, count and CRC.
+constexpr size_t WriteAnswerLength = 8;
+
+// The frame of a successful exchange begins with its answer: the slave's address, a PDU, and the
+// CRC of both; a read's holds a whole answer of count registers and carries the values read.
+// What came after the answer (a stray byte, a repeated answer) was read only to be logged and
+// dropped.
+void CheckFrame(const std::vector<uint8_t>& read, const uint16_t* values, size_t count) {
+    const size_t length = count == 0 ? WriteAnswerLength : 2 * count + 5;
+    if (read.size() < length) {
+        std::abort(); // a success needs a whole answer
+    }
+    const std::vector<uint8_t> frame(read.begin(), read.begin() + static_cast<long>(length));
     const size_t size = frame.size();
     if (size < 4 || frame[0] != TTerminal::SlaveAddress) {
         std::abort();
@@ -93,10 +103,7 @@ void CheckFrame(const std::vector<uint8_t>& frame, const uint16_t* values, size_
         std::abort();
     }
     if (count == 0) {
-        return; // a write's echo: nothing of it is kept
-    }
-    if (size < 2 * count + 5) {
-        std::abort(); // a read succeeds only on a whole answer (a function-0x41 one may be longer)
+        return; // a write's answer: nothing of it is kept
     }
     for (size_t i = 0; i < count; ++i) {
         if (values[i] != (frame[3 + 2 * i] << 8 | frame[4 + 2 * i])) {

@@ -32,10 +32,10 @@ TEST(LogFolderCheck, NamesWhyNoLogCouldBeWrittenAndLeavesNothingBehind) {
     TTempFolder base;
     std::filesystem::create_directory(base.File("logs"));
     WriteBytes(base.File("file"), "");
-    for (const Case& c : {Case{"a folder with room", "logs", false, 0},
-                          Case{"a full disk", "logs", true, ENOSPC},
-                          Case{"a missing folder", "missing", false, ENOENT},
-                          Case{"a file in its place", "file", false, ENOTDIR}}) {
+    for (const Case& c :
+         {Case{"a folder with room", "logs", false, 0}, Case{"a full disk", "logs", true, ENOSPC},
+          Case{"a missing folder", "missing", false, ENOENT},
+          Case{"a file in its place", "file", false, ENOTDIR}}) {
         SCOPED_TRACE(c.what);
         FullDisk full;
         std::optional<ScopedFileSystem> useFull;
