@@ -30,6 +30,7 @@ enum class TCall {
     ChangeMode,
     Sync,
     Close,
+    Link,
     Rename
 };
 
@@ -38,14 +39,14 @@ class TFailingFileSystem : public FileSystem {
 public:
     TFailingFileSystem(TCall call, int error) : Call(call), Error(error) {}
 
-    int Open(const char* path, int flags, mode_t mode) override {
-        const bool creating = (flags & O_CREAT) != 0;
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+        const bool creating = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
         const bool writing = (flags & O_ACCMODE) == O_WRONLY;
         if ((Call == TCall::CreateTemporary && creating) ||
             (Call == TCall::OpenTarget && writing && !creating)) {
             return Fail();
         }
-        return FileSystem::Open(path, flags, mode);
+        return FileSystem::OpenAt(folder, name, flags, mode);
     }
     ssize_t Write(int fd, const void* data, size_t size) override {
         if (Call == TCall::ShortWrite && !WroteOnce) {
@@ -64,8 +65,13 @@ public:
         const int result = FileSystem::Close(fd); // the descriptor is gone either way
         return Call == TCall::Close ? Fail() : result;
     }
-    int Rename(const char* from, const char* to) override {
-        return Call == TCall::Rename ? Fail() : FileSystem::Rename(from, to);
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        return Call == TCall::Link ? Fail()
+                                   : FileSystem::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+    int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override {
+        return Call == TCall::Rename ? Fail()
+                                     : FileSystem::RenameAt(fromFolder, from, toFolder, to);
     }
 
 private:
@@ -112,8 +118,10 @@ TEST(SafeFile, AFailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
          "Cannot write file \"%s\". Input/output error"},
         {TCall::Close, EIO, "Cannot write file \"%s\". Input/output error",
          "Cannot write file \"%s\". Input/output error"},
-        {TCall::Rename, EXDEV, "Cannot write file \"%s\". Invalid cross-device link",
-         "Cannot write file \"%s\". Invalid cross-device link"},
+        {TCall::Link, EMLINK, "Cannot write file \"%s\". Too many links",
+         "Cannot write file \"%s\". Too many links"},
+        // A new file is linked straight in under its name: there is nothing to rename.
+        {TCall::Rename, EXDEV, "Cannot write file \"%s\". Invalid cross-device link", ""},
     };
     const std::string content(100000, 'n');
     for (const TFault& c : cases) {
