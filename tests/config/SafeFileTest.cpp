@@ -203,5 +203,21 @@ TEST(SafeFile, SavingAConfigurationOnAFullDiskKeepsTheOldOne) {
     EXPECT_EQ(folder.Names(), std::set<std::string>{"c.cfg"});
 }
 
+TEST(SafeFile, AMessageNamesTheRelativePathWhenTheWorkingFolderIsGone) {
+    TTempFolder folder;
+    const std::string gone = folder.File("gone");
+    ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(back, 0);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    ASSERT_EQ(::rmdir(gone.c_str()), 0);
+    const std::string message = MessageOf([] { ReplaceFile("sub/a.cfg", "x"); });
+    const std::string bare = MessageOf([] { ReplaceFile("a.cfg", "x"); });
+    EXPECT_EQ(::fchdir(back), 0);
+    ::close(back);
+    EXPECT_EQ(message, "Cannot create file \"sub/a.cfg\". No such file or directory");
+    EXPECT_TRUE(bare.starts_with("Cannot create file \"a.cfg\". ")) << bare;
+}
+
 } // namespace
 } // namespace dravik
