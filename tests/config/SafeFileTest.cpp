@@ -151,6 +151,40 @@ TEST(SafeFile, AFailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
     }
 }
 
+// The same faults where the file system has no unnamed files and the new file is named at once.
+class TFailingWithoutUnnamed : public TFailingFileSystem {
+public:
+    using TFailingFileSystem::TFailingFileSystem;
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return TFailingFileSystem::OpenAt(folder, name, flags, mode);
+    }
+};
+
+TEST(SafeFile, WithoutUnnamedFilesAFailureAtAnyStepLeavesNoTemporaryFile) {
+    const TCall calls[] = {TCall::CreateTemporary, TCall::Write, TCall::ChangeMode, TCall::Sync,
+                           TCall::Close,           TCall::Rename};
+    for (const TCall call : calls) {
+        SCOPED_TRACE(static_cast<int>(call));
+        TTempFolder folder;
+        const std::string path = folder.File("a.cfg");
+        WriteBytes(path, "old content");
+        {
+            TFailingWithoutUnnamed failing(call, EIO);
+            ScopedFileSystem scoped(failing);
+            EXPECT_NE(MessageOf([&] { ReplaceFile(path, "new"); }), "<no exception>");
+            // A named new file is given its mode by fchmod too: every step can fail it.
+            EXPECT_NE(MessageOf([&] { ReplaceFile(folder.File("new.cfg"), "new"); }),
+                      "<no exception>");
+        }
+        EXPECT_EQ(ReadBytes(path), "old content");
+        EXPECT_EQ(folder.Names(), std::set<std::string>{"a.cfg"});
+    }
+}
+
 TEST(SafeFile, KeepsThePermissionBitsAndALinkStaysALink) {
     TTempFolder folder;
     const std::string target = folder.File("real.cfg");
