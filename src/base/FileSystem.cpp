@@ -1,9 +1,12 @@
 #include "base/FileSystem.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace dravik {
@@ -80,8 +83,56 @@ uid_t FileSystem::EffectiveUser() {
     return ::geteuid();
 }
 
-int FileSystem::ChangeOwner(const char* path, uid_t user, gid_t group) {
+int FileSystem::ChangeLinkOwner(const char* path, uid_t user, gid_t group) {
     return ::lchown(path, user, group);
+}
+
+int FileSystem::OpenAt(int folder, const char* name, int flags, mode_t mode) {
+    return ::openat(folder, name, flags, mode);
+}
+
+int FileSystem::StatAt(int folder, const char* name, struct stat* info, int flags) {
+    return ::fstatat(folder, name, info, flags);
+}
+
+ssize_t FileSystem::ReadLinkAt(int folder, const char* name, char* buffer, size_t size) {
+    return ::readlinkat(folder, name, buffer, size);
+}
+
+int FileSystem::LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int FileSystem::RenameAt(int fromFolder, const char* from, int toFolder, const char* to) {
+    return ::renameat(fromFolder, from, toFolder, to);
+}
+
+int FileSystem::UnlinkAt(int folder, const char* name, int flags) {
+    return ::unlinkat(folder, name, flags);
+}
+
+ssize_t FileSystem::ReadEntries(int folder, void* buffer, size_t size) {
+    return ::getdents64(folder, buffer, size);
+}
+
+int FileSystem::ChangeOwner(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
+
+ssize_t FileSystem::ListAttributes(int fd, char* names, size_t size) {
+    return ::flistxattr(fd, names, size);
+}
+
+ssize_t FileSystem::GetAttribute(int fd, const char* name, void* value, size_t size) {
+    return ::fgetxattr(fd, name, value, size);
+}
+
+int FileSystem::SetAttribute(int fd, const char* name, const void* value, size_t size, int flags) {
+    return ::fsetxattr(fd, name, value, size, flags);
+}
+
+int FileSystem::Signal(pid_t process, int signal) {
+    return ::kill(process, signal);
 }
 
 namespace {

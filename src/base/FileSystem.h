@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -32,8 +33,34 @@ public:
     virtual ssize_t ReadLink(const char* path, char* buffer, size_t size); // readlink(2)
     virtual uid_t EffectiveUser();                                         // geteuid(2)
     // lchown(2): a link planted under the name is changed itself, never what it points to.
-    virtual int ChangeOwner(const char* path, uid_t user, gid_t group);
+    virtual int ChangeLinkOwner(const char* path, uid_t user, gid_t group);
+    // The calls relative to a folder's descriptor, by which a save reaches its file.
+    virtual int OpenAt(int folder, const char* name, int flags, mode_t mode);       // openat(2)
+    virtual int StatAt(int folder, const char* name, struct stat* info, int flags); // fstatat(2)
+    virtual ssize_t ReadLinkAt(int folder, const char* name, char* buffer, size_t size);
+    virtual int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+    virtual int RenameAt(int fromFolder, const char* from, int toFolder, const char* to);
+    virtual int UnlinkAt(int folder, const char* name, int flags);      // unlinkat(2)
+    virtual ssize_t ReadEntries(int folder, void* buffer, size_t size); // getdents64(2)
+    virtual int ChangeOwner(int fd, uid_t owner, gid_t group);          // fchown(2)
+    // Extended attributes of an open file: flistxattr(2), fgetxattr(2), fsetxattr(2).
+    virtual ssize_t ListAttributes(int fd, char* names, size_t size);
+    virtual ssize_t GetAttribute(int fd, const char* name, void* value, size_t size);
+    virtual int SetAttribute(int fd, const char* name, const void* value, size_t size, int flags);
+    virtual int Signal(pid_t process, int signal); // kill(2); signal 0 asks whether it runs
 };
+
+// Runs a call of the seam again while a signal interrupts it (-1 with EINTR): the one place
+// where EINTR is retried.
+template <typename Call>
+auto Uninterrupted(Call&& call) {
+    for (;;) {
+        const auto result = call();
+        if (!(result == -1 && errno == EINTR)) {
+            return result;
+        }
+    }
+}
 
 // The real file system: every call goes straight to the system.
 FileSystem& SystemFileSystem();

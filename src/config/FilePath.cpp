@@ -9,6 +9,8 @@
 namespace dravik {
 namespace {
 
+constexpr const char* Here = ".";
+
 std::string WorkingFolder() {
     char buffer[PATH_MAX];
     const char* folder = CurrentFileSystem().ResolvePath(".", buffer);
@@ -41,10 +43,15 @@ std::string Normalised(const std::string& absolute) {
 } // namespace
 
 std::string FullPath(const std::string& path) {
-    if (path.empty()) {
-        return WorkingFolder();
+    if (path.starts_with('/')) {
+        return Normalised(path);
     }
-    return Normalised(path.front() == '/' ? path : WorkingFolder() + "/" + path);
+    const std::string working = WorkingFolder();
+    if (working.empty()) {
+        // The working folder is gone: the path as given names the file, "/" before it would not.
+        return path.empty() ? std::string(Here) : path;
+    }
+    return path.empty() ? working : Normalised(working + "/" + path);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -5,7 +5,8 @@
 namespace dravik {
 
 // The absolute form of a path, as messages name files: relative paths are taken from the working
-// folder, and "." and ".." are resolved by name without following links.
+// folder, and "." and ".." are resolved by name without following links. When the working folder
+// cannot be named (it was removed), a relative path stays as given.
 std::string FullPath(const std::string& path);
 
 // FullPath as it stands inside a message: the file system's UTF-8 names in Windows-1251.

@@ -213,9 +213,11 @@ TEST(HostileFile, ALinkOfAnotherUserInASharedFolderIsNotFollowedThroughTheSeam) 
     ASSERT_EQ(::symlink("shared/planted.cfg", inner.c_str()), 0);
     struct TOtherOwner : FileSystem {
         uid_t EffectiveUser() override { return ::geteuid() + 1; }
-        int StatPath(const char* path, struct stat* info) override {
-            const int result = FileSystem::StatPath(path, info);
-            info->st_uid += 2; // every folder belongs to a third user
+        int StatAt(int folder, const char* name, struct stat* info, int flags) override {
+            const int result = FileSystem::StatAt(folder, name, info, flags);
+            if (result == 0 && S_ISDIR(info->st_mode)) {
+                info->st_uid += 2; // every folder belongs to a third user
+            }
             return result;
         }
     } otherOwner;

@@ -5,6 +5,7 @@
 #include "config/Settings.h"
 #include "support/Files.h"
 #include "support/Messages.h"
+#include "support/NoUnnamedFiles.h"
 #include "support/TempFolder.h"
 
 #include <cerrno>
@@ -71,6 +72,39 @@ public:
         return Due() ? Fail() : FileSystem::Rename(from, to);
     }
     int Unlink(const char* path) override { return Due() ? Fail() : FileSystem::Unlink(path); }
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+        return Due() ? Fail() : FileSystem::OpenAt(folder, name, flags, mode);
+    }
+    int StatAt(int folder, const char* name, struct stat* info, int flags) override {
+        return Due() ? Fail() : FileSystem::StatAt(folder, name, info, flags);
+    }
+    ssize_t ReadLinkAt(int folder, const char* name, char* buffer, size_t size) override {
+        return Due() ? Fail() : FileSystem::ReadLinkAt(folder, name, buffer, size);
+    }
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        return Due() ? Fail() : FileSystem::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+    int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override {
+        return Due() ? Fail() : FileSystem::RenameAt(fromFolder, from, toFolder, to);
+    }
+    int UnlinkAt(int folder, const char* name, int flags) override {
+        return Due() ? Fail() : FileSystem::UnlinkAt(folder, name, flags);
+    }
+    ssize_t ReadEntries(int folder, void* buffer, size_t size) override {
+        return Due() ? Fail() : FileSystem::ReadEntries(folder, buffer, size);
+    }
+    int ChangeOwner(int fd, uid_t owner, gid_t group) override {
+        return Due() ? Fail() : FileSystem::ChangeOwner(fd, owner, group);
+    }
+    ssize_t ListAttributes(int fd, char* names, size_t size) override {
+        return Due() ? Fail() : FileSystem::ListAttributes(fd, names, size);
+    }
+    ssize_t GetAttribute(int fd, const char* name, void* value, size_t size) override {
+        return Due() ? Fail() : FileSystem::GetAttribute(fd, name, value, size);
+    }
+    int SetAttribute(int fd, const char* name, const void* value, size_t size, int flags) override {
+        return Due() ? Fail() : FileSystem::SetAttribute(fd, name, value, size, flags);
+    }
     char* ResolvePath(const char* path, char* buffer) override {
         if (Due()) {
             errno = EIO;
@@ -89,26 +123,48 @@ private:
     int Failing;
 };
 
-// The process dies where the temporary file would be renamed over the real one.
-class TKilledAtRename : public FileSystem {
+// The process dies where the complete file would take the real one's name: at the rename over
+// an old file, at the link of a new one.
+template <typename Base>
+class TKilledAtPlacing : public Base {
 public:
-    int Rename(const char*, const char*) override {
+    explicit TKilledAtPlacing(std::string name) : Name(std::move(name)) {}
+
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        if (Name == to) {
+            ::raise(SIGKILL);
+        }
+        return Base::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+    int RenameAt(int, const char*, int, const char*) override {
         ::raise(SIGKILL);
         return -1;
     }
+
+private:
+    std::string Name;
 };
 
-// Records the temporary files a save creates.
+// Records the temporary names a save gives its file, in the folder of path.
 class TRecordingFileSystem : public FileSystem {
 public:
+    explicit TRecordingFileSystem(std::string folder) : Folder(std::move(folder)) {}
+
     std::vector<std::string> Created;
 
-    int Open(const char* path, int flags, mode_t mode) override {
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
         if ((flags & O_EXCL) != 0) {
-            Created.emplace_back(path);
+            Created.push_back(Folder + name);
         }
-        return FileSystem::Open(path, flags, mode);
+        return FileSystem::OpenAt(folder, name, flags, mode);
     }
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        Created.push_back(Folder + to);
+        return FileSystem::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+
+private:
+    std::string Folder;
 };
 
 TTerminalConfig Record(int32_t hmin) {
@@ -193,11 +249,13 @@ TEST(InterruptedSave, AFailingCallAtAnyStepLeavesTheOldFileOrTheNewOne) {
     }
 }
 
-// Runs save in a child process that dies at the rename; true when it died there.
-bool KilledAtRename(const std::function<void()>& save) {
+// Runs save in a child process that dies where the file takes its name; true when it died
+// there.
+template <typename Base>
+bool KilledAtPlacing(const std::string& name, const std::function<void()>& save) {
     const pid_t child = ::fork();
     if (child == 0) {
-        TKilledAtRename killing;
+        TKilledAtPlacing<Base> killing(name);
         ScopedFileSystem scoped(killing);
         try {
             save();
@@ -210,42 +268,46 @@ bool KilledAtRename(const std::function<void()>& save) {
            WTERMSIG(status) == SIGKILL;
 }
 
-TEST(InterruptedSave, AProcessKilledBeforeTheRenameLeavesTheOldFileAndALeftoverThatHidesNothing) {
-    for (const TSave& save : Saves()) {
-        SCOPED_TRACE(save.Name);
-        TTempFolder folder;
-        const std::string path = folder.File(save.FileName);
-        if (!save.Old.empty()) {
-            WriteBytes(path, save.Old);
-        }
-        ASSERT_TRUE(KilledAtRename([&] { save.Run(path); }));
-
-        std::set<std::string> names = folder.Names();
-        EXPECT_EQ(names.erase(save.FileName), save.Old.empty() ? 0u : 1u);
-        ASSERT_EQ(names.size(), 1u);
-        const std::string leftover = *names.begin();
-        EXPECT_TRUE(leftover.starts_with("." + save.FileName + ".")) << leftover;
-        EXPECT_EQ(ReadBytes(folder.File(leftover)), save.New); // complete, but never in place
-        if (save.Old.empty()) {
-            EXPECT_EQ(ReadBytes(path), "");
-        } else {
-            EXPECT_EQ(ReadBytes(path), save.Old);
-        }
-
-        // The next run reads the real file and saves beside the leftover, which it leaves alone.
-        if (save.FileName.ends_with(".cfg")) {
-            if (save.Old.empty()) {
-                EXPECT_EQ(MessageOf([&] { Loaded(path); }),
-                          "Cannot open file \"" + path + "\". No such file or directory");
-            } else {
-                EXPECT_EQ(Loaded(path), Record(10));
+TEST(InterruptedSave, AProcessKilledAtTheRenameLeavesTheOldFileAndALeftoverTheNextSaveRemoves) {
+    for (const bool unnamed : {true, false}) {
+        for (const TSave& save : Saves()) {
+            SCOPED_TRACE(std::string(save.Name) + (unnamed ? "" : ", without O_TMPFILE"));
+            TTempFolder folder;
+            const std::string path = folder.File(save.FileName);
+            if (!save.Old.empty()) {
+                WriteBytes(path, save.Old);
             }
-        } else {
-            EXPECT_EQ(LoadPortSetting(path), save.Old.empty() ? 1 : 3);
+            const auto run = [&] { save.Run(path); };
+            ASSERT_TRUE(unnamed ? KilledAtPlacing<FileSystem>(save.FileName, run)
+                                : KilledAtPlacing<test::TNoUnnamedFiles>(save.FileName, run));
+
+            std::set<std::string> names = folder.Names();
+            EXPECT_EQ(names.erase(save.FileName), save.Old.empty() ? 0u : 1u);
+            if (unnamed && save.Old.empty()) {
+                EXPECT_TRUE(names.empty()); // a file without a name goes with its process
+            } else {
+                ASSERT_EQ(names.size(), 1u);
+                const std::string leftover = *names.begin();
+                EXPECT_TRUE(leftover.starts_with("." + save.FileName + ".")) << leftover;
+                EXPECT_EQ(ReadBytes(folder.File(leftover)), save.New); // complete, never in place
+            }
+            EXPECT_EQ(ReadBytes(path), save.Old);
+
+            // The next run reads the real file; its save removes the dead process's leftover.
+            if (save.FileName.ends_with(".cfg")) {
+                if (save.Old.empty()) {
+                    EXPECT_EQ(MessageOf([&] { Loaded(path); }),
+                              "Cannot open file \"" + path + "\". No such file or directory");
+                } else {
+                    EXPECT_EQ(Loaded(path), Record(10));
+                }
+            } else {
+                EXPECT_EQ(LoadPortSetting(path), save.Old.empty() ? 1 : 3);
+            }
+            EXPECT_EQ(MessageOf(run), NoException);
+            EXPECT_EQ(ReadBytes(path), save.New);
+            EXPECT_EQ(folder.Names(), OnlyThe(save.FileName));
         }
-        EXPECT_EQ(MessageOf([&] { save.Run(path); }), NoException);
-        EXPECT_EQ(ReadBytes(path), save.New);
-        EXPECT_EQ(folder.Names(), (std::set<std::string>{save.FileName, leftover}));
     }
 }
 
@@ -262,7 +324,8 @@ TEST(InterruptedSave, ALeftoverUnderTheNameASaveWouldTakeIsPassedOverAndNeverFol
     const std::string path = folder.File("a.cfg");
     const std::string elsewhere = folder.File("elsewhere");
     WriteBytes(elsewhere, "not to be touched");
-    TRecordingFileSystem recording;
+    WriteBytes(path, "old");
+    TRecordingFileSystem recording(folder.Path + "/");
     {
         ScopedFileSystem scoped(recording);
         SaveConfigFile(path, Record(10));

@@ -30,6 +30,7 @@ enum class TCall {
     ChangeMode,
     Sync,
     Close,
+    Link,
     Rename
 };
 
@@ -38,14 +39,14 @@ class TFailingFileSystem : public FileSystem {
 public:
     TFailingFileSystem(TCall call, int error) : Call(call), Error(error) {}
 
-    int Open(const char* path, int flags, mode_t mode) override {
-        const bool creating = (flags & O_CREAT) != 0;
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+        const bool creating = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
         const bool writing = (flags & O_ACCMODE) == O_WRONLY;
         if ((Call == TCall::CreateTemporary && creating) ||
             (Call == TCall::OpenTarget && writing && !creating)) {
             return Fail();
         }
-        return FileSystem::Open(path, flags, mode);
+        return FileSystem::OpenAt(folder, name, flags, mode);
     }
     ssize_t Write(int fd, const void* data, size_t size) override {
         if (Call == TCall::ShortWrite && !WroteOnce) {
@@ -64,8 +65,13 @@ public:
         const int result = FileSystem::Close(fd); // the descriptor is gone either way
         return Call == TCall::Close ? Fail() : result;
     }
-    int Rename(const char* from, const char* to) override {
-        return Call == TCall::Rename ? Fail() : FileSystem::Rename(from, to);
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        return Call == TCall::Link ? Fail()
+                                   : FileSystem::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+    int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override {
+        return Call == TCall::Rename ? Fail()
+                                     : FileSystem::RenameAt(fromFolder, from, toFolder, to);
     }
 
 private:
@@ -116,8 +122,10 @@ TEST(SafeFile, AFailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
          "Cannot write file \"%s\". Input/output error"},
         {TCall::Close, EIO, "Cannot write file \"%s\". Input/output error",
          "Cannot write file \"%s\". Input/output error"},
-        {TCall::Rename, EXDEV, "Cannot write file \"%s\". Invalid cross-device link",
-         "Cannot write file \"%s\". Invalid cross-device link"},
+        {TCall::Link, EMLINK, "Cannot write file \"%s\". Too many links",
+         "Cannot write file \"%s\". Too many links"},
+        // A new file is linked straight in under its name: there is nothing to rename.
+        {TCall::Rename, EXDEV, "Cannot write file \"%s\". Invalid cross-device link", ""},
     };
     const std::string content(100000, 'n');
     for (const TFault& c : cases) {
@@ -144,6 +152,40 @@ TEST(SafeFile, AFailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
                                                    ? std::set<std::string>{"a.cfg", "new.cfg"}
                                                    : std::set<std::string>{"a.cfg"};
         EXPECT_EQ(folder.Names(), expected);
+    }
+}
+
+// The same faults where the file system has no unnamed files and the new file is named at once.
+class TFailingWithoutUnnamed : public TFailingFileSystem {
+public:
+    using TFailingFileSystem::TFailingFileSystem;
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return TFailingFileSystem::OpenAt(folder, name, flags, mode);
+    }
+};
+
+TEST(SafeFile, WithoutUnnamedFilesAFailureAtAnyStepLeavesNoTemporaryFile) {
+    const TCall calls[] = {TCall::CreateTemporary, TCall::Write, TCall::ChangeMode, TCall::Sync,
+                           TCall::Close,           TCall::Rename};
+    for (const TCall call : calls) {
+        SCOPED_TRACE(static_cast<int>(call));
+        TTempFolder folder;
+        const std::string path = folder.File("a.cfg");
+        WriteBytes(path, "old content");
+        {
+            TFailingWithoutUnnamed failing(call, EIO);
+            ScopedFileSystem scoped(failing);
+            EXPECT_NE(MessageOf([&] { ReplaceFile(path, "new"); }), "<no exception>");
+            // A named new file is given its mode by fchmod too: every step can fail it.
+            EXPECT_NE(MessageOf([&] { ReplaceFile(folder.File("new.cfg"), "new"); }),
+                      "<no exception>");
+        }
+        EXPECT_EQ(ReadBytes(path), "old content");
+        EXPECT_EQ(folder.Names(), std::set<std::string>{"a.cfg"});
     }
 }
 
@@ -197,6 +239,22 @@ TEST(SafeFile, SavingAConfigurationOnAFullDiskKeepsTheOldOne) {
               std::string::npos);
     EXPECT_EQ(ReadBytes(path), "the configuration of yesterday");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"c.cfg"});
+}
+
+TEST(SafeFile, AMessageNamesTheRelativePathWhenTheWorkingFolderIsGone) {
+    TTempFolder folder;
+    const std::string gone = folder.File("gone");
+    ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(back, 0);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    ASSERT_EQ(::rmdir(gone.c_str()), 0);
+    const std::string message = MessageOf([] { ReplaceFile("sub/a.cfg", "x"); });
+    const std::string bare = MessageOf([] { ReplaceFile("a.cfg", "x"); });
+    EXPECT_EQ(::fchdir(back), 0);
+    ::close(back);
+    EXPECT_EQ(message, "Cannot create file \"sub/a.cfg\". No such file or directory");
+    EXPECT_TRUE(bare.starts_with("Cannot create file \"a.cfg\". ")) << bare;
 }
 
 } // namespace

@@ -92,9 +92,9 @@ public:
         errno = EIO;
         return Reads ? -1 : FileSystem::Read(fd, data, size);
     }
-    int Rename(const char* from, const char* to) override {
+    int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override {
         errno = EROFS;
-        return Reads ? FileSystem::Rename(from, to) : -1;
+        return Reads ? FileSystem::RenameAt(fromFolder, from, toFolder, to) : -1;
     }
 
 private:

@@ -196,7 +196,7 @@ public:
         }
         return result;
     }
-    int ChangeOwner(const char* path, uid_t user, gid_t group) override {
+    int ChangeLinkOwner(const char* path, uid_t user, gid_t group) override {
         Given.push_back(std::string(path) + " " + std::to_string(user) + ":" +
                         std::to_string(group));
         return Fails ? (errno = EPERM, -1) : 0;

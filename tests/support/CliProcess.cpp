@@ -18,11 +18,15 @@ constexpr std::chrono::milliseconds Step(20);
 
 } // namespace
 
+std::string CliProgram() {
+    return std::string(DRAVIK_BIN_DIR) + "/dravik_cli";
+}
+
 CliRun Cli(const std::string& arguments, const std::string& input, const std::string& output,
            const std::string& prefix) {
     const std::string err = std::filesystem::current_path() / "cli.err";
-    const std::string command = prefix + std::string(DRAVIK_BIN_DIR) + "/dravik_cli " + arguments +
-                                " <" + input + " >" + output + " 2>" + err;
+    const std::string command =
+        prefix + CliProgram() + " " + arguments + " <" + input + " >" + output + " 2>" + err;
     const int raw = std::system(command.c_str());
     const std::string out = output.starts_with("/dev/") ? std::string() : ReadBytes(output);
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out, ReadBytes(err)};

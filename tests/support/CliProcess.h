@@ -24,6 +24,9 @@ struct CliRun {
 CliRun Cli(const std::string& arguments, const std::string& input = "/dev/null",
            const std::string& output = "cli.out", const std::string& prefix = "");
 
+// The path of the dravik_cli under test, for a test that builds its own shell command.
+std::string CliProgram();
+
 // Whether done() came to hold within the deadline, asked every few milliseconds.
 bool AwaitUntil(const std::function<bool()>& done);
 

@@ -2,6 +2,7 @@
 #include "HistoryCommand.h"
 #include "LogFolder.h"
 #include "Options.h"
+#include "OutputPath.h"
 #include "PortCommands.h"
 #include "StandardStreams.h"
 #include "WriteReport.h"
@@ -130,9 +131,13 @@ int WithTerminal(const TOptions& o, F&& command) {
     }
 }
 
+// A name of a descriptor already open (/dev/stdout, /dev/fd/N) is written through it, as "-"
+// is: a safe save would rename over what it stands for, a journal opened for appending.
 void SaveRead(const TOptions& o, const TTerminalConfig& config) {
     if (o.Output.empty() || o.Output == StandardStreamName) {
         WriteStandardOutput(ConfigToXml(config));
+    } else if (const int fd = NamedDescriptor(o.Output); fd >= 0) {
+        WriteThroughDescriptor(fd, ConfigToXml(config), o.Output);
     } else {
         SaveConfigFile(o.Output, config);
     }
