@@ -60,7 +60,8 @@ bool MakeOneFolder(const std::string& folder, mode_t mode, const struct stat* ow
     if (files.MakeFolder(folder.c_str(), mode) != 0) {
         return errno == EEXIST;
     }
-    return owner == nullptr || files.ChangeLinkOwner(folder.c_str(), owner->st_uid, owner->st_gid) == 0;
+    return owner == nullptr ||
+           files.ChangeLinkOwner(folder.c_str(), owner->st_uid, owner->st_gid) == 0;
 }
 
 } // namespace
