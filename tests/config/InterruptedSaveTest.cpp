@@ -153,6 +153,13 @@ std::set<std::string> OnlyThe(const std::string& name) {
     return {name};
 }
 
+// The folder's names but the settings' companion lock, which a settings save leaves by design.
+std::set<std::string> SavedNames(const TTempFolder& folder) {
+    std::set<std::string> names = folder.Names();
+    std::erase_if(names, [](const std::string& name) { return name.ends_with(".lock"); });
+    return names;
+}
+
 TEST(InterruptedSave, AFailingCallAtAnyStepLeavesTheOldFileOrTheNewOne) {
     for (const TSave& save : Saves()) {
         SCOPED_TRACE(save.Name);
@@ -171,7 +178,7 @@ TEST(InterruptedSave, AFailingCallAtAnyStepLeavesTheOldFileOrTheNewOne) {
                 ScopedFileSystem scoped(countdown);
                 message = MessageOf([&] { save.Run(path); });
             }
-            const std::set<std::string> present = folder.Names();
+            const std::set<std::string> present = SavedNames(folder);
             if (present.empty()) {
                 EXPECT_TRUE(save.Old.empty());
             } else {
@@ -220,7 +227,7 @@ TEST(InterruptedSave, AProcessKilledBeforeTheRenameLeavesTheOldFileAndALeftoverT
         }
         ASSERT_TRUE(KilledAtRename([&] { save.Run(path); }));
 
-        std::set<std::string> names = folder.Names();
+        std::set<std::string> names = SavedNames(folder);
         EXPECT_EQ(names.erase(save.FileName), save.Old.empty() ? 0u : 1u);
         ASSERT_EQ(names.size(), 1u);
         const std::string leftover = *names.begin();
@@ -245,7 +252,7 @@ TEST(InterruptedSave, AProcessKilledBeforeTheRenameLeavesTheOldFileAndALeftoverT
         }
         EXPECT_EQ(MessageOf([&] { save.Run(path); }), NoException);
         EXPECT_EQ(ReadBytes(path), save.New);
-        EXPECT_EQ(folder.Names(), (std::set<std::string>{save.FileName, leftover}));
+        EXPECT_EQ(SavedNames(folder), (std::set<std::string>{save.FileName, leftover}));
     }
 }
 
