@@ -31,6 +31,7 @@ class QTreeWidgetItem;
 namespace dravik::ui {
 
 class TCommandProgress;
+class TConfigLoad;
 class TScriptMarks;
 class TfmTraffic;
 class TankCellDelegate;
@@ -96,6 +97,8 @@ public:
 
     // True from the start of a controller command until its outcome has been shown.
     bool IsCommandRunning() const { return Command != nullptr; }
+    // True from the start of a file's load until the view shows it or the failure is shown.
+    bool IsLoading() const { return Load != nullptr; }
 
     void ClearView();
     void ViewToConfig();
@@ -153,6 +156,8 @@ private:
     void OfferWriteWithoutCopy(const TControllerCommand& command, const std::string& why);
     void ShowAlreadyHeld(const QString& time);
     void LoadIntoView(const QString& fileName);
+    void LoadFinished(const QString& fileName);
+    void ShowConfig(const QString& scriptText);
     void OpenFromHistory(const std::string& path);
     void CompareWithHistory(const std::string& path);
     void EndCommandDisplay();
@@ -167,6 +172,7 @@ private:
     TankCellDelegate* TankCells;
     QTimer* ReviewTimer;
     std::unique_ptr<TControllerCommand> Command;
+    std::unique_ptr<TConfigLoad> Load;
     bool Filling = false;              // the window itself fills the view: no change of the user's
     bool CloseWhenDone = false;        // the user closed the window while a command ran
     bool WriteAfterComparison = false; // the comparison running is F6's look before writing
