@@ -22,4 +22,8 @@ void TPortListing::Start() {
     Thread->start();
 }
 
+bool TPortListing::IsFinished() const {
+    return Thread != nullptr && Thread->isFinished();
+}
+
 } // namespace dravik::ui

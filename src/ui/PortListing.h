@@ -24,6 +24,8 @@ public:
     TPortListing& operator=(const TPortListing&) = delete;
 
     void Start();
+    // Whether the list's thread has ended (Listed may still be on its way).
+    bool IsFinished() const;
     // The list, once Listed has come.
     std::vector<TSerialPort> TakePorts() { return std::move(Ports); }
 

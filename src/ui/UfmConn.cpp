@@ -179,6 +179,9 @@ void TfmConn::ShowPorts(std::vector<TSerialPort> ports) {
         TPortListing* stale = Listing.release();
         stale->disconnect(this);
         connect(stale, &TPortListing::Listed, stale, &QObject::deleteLater);
+        if (stale->IsFinished()) {
+            stale->deleteLater(); // its Listed may have been sent before the line above
+        }
     }
     Search.reset();
     PortList = std::move(ports);
