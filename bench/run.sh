@@ -47,6 +47,8 @@ echo "=== the codec and the .cfg reader and writer (Google Benchmark)" >&2
 "${bin}/bench_codec" --benchmark_repetitions="${runs}" | row
 echo "=== the search for the controller over many lines" >&2
 "${bin}/bench_scan" "${runs}" | row
+echo "=== saves of the settings file as it grows" >&2
+"${bin}/bench_settings" "${runs}" | row
 
 mkdir -p docs
 {
@@ -110,6 +112,12 @@ EOF
   pseudo-terminals whose peers never answer and one `dravik_sim`, each probe waiting out its
   500 ms reply timeout on its own thread; the reference is one probe of one of those silent lines,
   measured in the same run. One after another the same search would take 21 probes, over 10 s.
+- The settings rows (row 9) add the port to a `[conn]` section of 16 000 and of 4 000 lines that
+  has no port key yet: the save looks for the section's last line that is not blank. Linear work
+  costs four times as much for four times the lines; in memory the larger text no longer fits
+  the caches, which adds a little. The whole save adds the lock, the read and the safe save,
+  whose flush to disk costs about the same at either size. Before, the search for the section's
+  end at each of its lines made 16 000 lines take over a minute.
 EOF
 } >"${out}"
 echo "=== written to ${out}" >&2

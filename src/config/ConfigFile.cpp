@@ -134,6 +134,7 @@ void FillConfig(const TXmlDocument& document, TTerminalConfig& config) {
         }
     }
     if (const TXmlNode* script = root->FindChild(ScriptName)) {
+        config.Script.Reserve(script->Children.size()); // no growth copies of a long script
         for (const TXmlNode& line : script->Children) {
             config.Script.Add(line.Value);
         }

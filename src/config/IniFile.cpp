@@ -48,6 +48,11 @@ std::optional<std::string_view> SectionName(std::string_view line) {
     return Trimmed(line.substr(0, line.find(']')));
 }
 
+// The value of a key's line: what follows its first "=", without blanks around it.
+std::string_view ValueOf(std::string_view line) {
+    return Trimmed(line.substr(line.find('=') + 1));
+}
+
 bool IsKey(std::string_view line, std::string_view key) {
     const size_t equals = line.find('=');
     return equals != std::string_view::npos &&
@@ -95,10 +100,12 @@ public:
         return Count();
     }
 
-    // The last line of the section that is not blank: new keys go after it.
+    // The last line of the section that is not blank: new keys go after it. The section's end
+    // is found once: looking for it again at each line made a save quadratic in the section.
     size_t LastFilledLine(size_t header) const {
         size_t last = header;
-        for (size_t i = header + 1; i < SectionEnd(header); ++i) {
+        const size_t end = SectionEnd(header);
+        for (size_t i = header + 1; i < end; ++i) {
             last = Trimmed(Line(i)).empty() ? last : i;
         }
         return last;
@@ -141,8 +148,26 @@ std::optional<std::string> TIniFile::Read(std::string_view section, std::string_
     if (found == lines.Count()) {
         return std::nullopt;
     }
-    const std::string_view line = lines.Line(found);
-    return std::string(Trimmed(line.substr(line.find('=') + 1)));
+    return std::string(ValueOf(lines.Line(found)));
+}
+
+std::vector<TIniEntry> TIniFile::ReadSection(std::string_view section) const {
+    const TIniLines lines(Content);
+    const size_t header = lines.FindSection(section);
+    std::vector<TIniEntry> entries;
+    if (header == lines.Count()) {
+        return entries;
+    }
+    const size_t end = lines.SectionEnd(header);
+    for (size_t i = header + 1; i < end; ++i) {
+        const std::string_view line = lines.Line(i);
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos) {
+            entries.push_back(
+                {std::string(Trimmed(line.substr(0, equals))), std::string(ValueOf(line))});
+        }
+    }
+    return entries;
 }
 
 void TIniFile::Write(std::string_view section, std::string_view key, std::string_view value) {

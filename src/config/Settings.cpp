@@ -7,6 +7,7 @@
 #include "config/FilePath.h"
 #include "config/IniFile.h"
 #include "config/SafeFile.h"
+#include "config/SettingsLock.h"
 #include "config/SettingsSections.h"
 #include "config/UserFolders.h"
 
@@ -76,6 +77,8 @@ uint8_t LoadPortSetting(const std::string& settingsPath) {
 
 void WriteSettingsKey(const std::string& settingsPath, const char* section, const std::string& key,
                       const std::string& value) {
+    // From the read to the rename: a save between them would lose its key to this one.
+    const TSettingsLock lock(settingsPath);
     const TFileContent content = TryReadFileContent(settingsPath);
     // A file that exists but cannot be read would lose its other sections.
     const bool readable = content.Error == 0 || (!content.Opened && content.Error == ENOENT);
@@ -95,10 +98,6 @@ void WriteSettingsKey(const std::string& settingsPath, const char* section, cons
 
 void SavePortSetting(const std::string& settingsPath, uint8_t port) {
     WriteSettingsKey(settingsPath, ConnectionSection, PortKey, std::to_string(port));
-}
-
-TPortResolver MakePortResolver(const std::string& settingsPath) {
-    return [settingsPath](int32_t portNumber) { return PortDevicePath(portNumber, settingsPath); };
 }
 
 } // namespace dravik

@@ -36,7 +36,9 @@ uint8_t PortFromSettingText(std::string_view text);
 // (COM1..32 ttyS0..31, COM33..64 ttyUSB0..31, COM65..96 ttyACM0..31). Empty: no device.
 std::string PortDevicePath(int32_t portNumber, const std::string& settingsPath);
 
-// The map as the link takes it, reading the settings file at each call.
+// The map as the link takes it: the settings file is read once, when the resolver is made, so
+// that a list of ports looks its 256 numbers up in memory. It does not see later changes of the
+// file: whoever saves an entry and goes on needs a fresh one.
 TPortResolver MakePortResolver(const std::string& settingsPath);
 
 // Where numbers for devices outside the fixed table begin.

@@ -28,6 +28,7 @@ public:
     void Assign(const TScriptLines& other) { Lines = other.Lines; }
     void Assign(std::vector<std::string> lines) { Lines = std::move(lines); }
     void Clear() { Lines.clear(); }
+    void Reserve(size_t count) { Lines.reserve(count); }
 
     bool operator==(const TScriptLines&) const = default;
 

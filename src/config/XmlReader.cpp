@@ -320,28 +320,35 @@ private:
     }
 
     void ParseContent(TXmlNode& node, int depth) {
+        bool markup = false; // beside markup, layout between children is dropped
         for (;;) {
             const size_t open = In.find('<', Pos);
             if (open == std::string_view::npos) {
                 Raise(ElementEndOfData);
             }
-            if (open > Pos) {
-                AddChild(node, TXmlNodeKind::Text, std::string(In.substr(Pos, open - Pos)));
-                Pos = open;
+            const std::string_view run = In.substr(Pos, open - Pos);
+            // Dropped at once rather than in SettleContent: a node for every line break between
+            // a long list's items would double the document at its largest.
+            if (!run.empty() && !(markup && IsLayoutOnly(run))) {
+                AddChild(node, TXmlNodeKind::Text, std::string(run));
             }
+            Pos = open;
             if (LookingAt(EndTagOpen)) {
                 ParseEndTag(node.Name);
                 break;
             }
             if (Peek(1) == '?') {
-                SkipInstruction();
-            } else if (Peek(1) == '!' && Peek(2) == '[') {
+                SkipInstruction(); // leaves no child: text around it may still be all there is
+                continue;
+            }
+            if (Peek(1) == '!' && Peek(2) == '[') {
                 AddChild(node, TXmlNodeKind::CData, ParseCData());
             } else if (Peek(1) == '!') {
                 AddChild(node, TXmlNodeKind::Comment, ParseComment());
             } else {
                 node.Children.push_back(ParseElement(depth + 1));
             }
+            markup = true;
         }
         SettleContent(node);
     }
@@ -374,6 +381,7 @@ private:
                 child.Value = DecodeXmlReferences(child.Value);
             }
         }
+        node.Children.shrink_to_fit(); // the list's growth left up to as much again unused
     }
 
     void ParseEndTag(const std::string& startName) {

@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "ui/ErrorGuard.h"
 #include "ui/NumberEdit.h"
+#include "ui/PortListing.h"
 #include "ui/PortSearch.h"
 #include "ui/SerialDevices.h"
 #include "ui/UiLook.h"
@@ -41,6 +42,7 @@ constexpr int RowHeight = 18;
 const QString FindText = QStringLiteral("Найти контроллер");
 const QString StopText = QStringLiteral("Остановить");
 const QString SettingsFileText = QStringLiteral("Хранится в %1");
+const QString ListingText = QStringLiteral("Поиск последовательных портов…");
 
 QString AdapterText(const TSerialPort& port) {
     return QString::fromStdString(
@@ -131,10 +133,32 @@ TfmConn::TfmConn(QWidget* owner, TPortResolver resolver, const QString& settings
     connect(btnFind, &QPushButton::clicked, this, &TfmConn::btnFindClick);
 
     eComPortChange();
-    ShowPorts(ListSerialPorts(Resolver));
+    StartListing();
 }
 
 TfmConn::~TfmConn() = default;
+
+void TfmConn::StartListing() {
+    btnFind->setEnabled(false);
+    lblFind->setText(ListingText);
+    Listing = std::make_unique<TPortListing>(Resolver, nullptr);
+    connect(Listing.get(), &TPortListing::Listed, this, &TfmConn::ListingDone);
+    Listing->Start();
+}
+
+void TfmConn::ListingDone() {
+    if (Listing == nullptr) {
+        return;
+    }
+    std::vector<TSerialPort> ports = Listing->TakePorts();
+    Listing.release()->deleteLater(); // not under its own signal
+    ShowPorts(std::move(ports));
+}
+
+void TfmConn::SetResolver(TPortResolver resolver) {
+    Resolver = std::move(resolver);
+    eComPortChange();
+}
 
 void TfmConn::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -150,6 +174,15 @@ void TfmConn::eComPortChange() {
 }
 
 void TfmConn::ShowPorts(std::vector<TSerialPort> ports) {
+    if (Listing != nullptr) {
+        // A list shown now is newer than the one under way, which goes once its thread ends.
+        TPortListing* stale = Listing.release();
+        stale->disconnect(this);
+        connect(stale, &TPortListing::Listed, stale, &QObject::deleteLater);
+        if (stale->IsFinished()) {
+            stale->deleteLater(); // its Listed may have been sent before the line above
+        }
+    }
     Search.reset();
     PortList = std::move(ports);
     Found.clear();

@@ -20,6 +20,7 @@ class QTableWidget;
 namespace dravik::ui {
 
 class NumberEdit;
+class TPortListing;
 class TPortSearch;
 
 // The connection dialog: the number of the COM port through which the controller is reached,
@@ -50,8 +51,12 @@ public:
     std::function<int32_t(const std::string& device)> AddPortEntry;
 
     void eComPortChange();
-    // Fills the list; the dialog shows the ports present when it opens.
+    // Fills the list. The dialog opens at once with an empty list and lists the ports present on
+    // a thread of its own; a list shown before that ends is kept.
     void ShowPorts(std::vector<TSerialPort> ports);
+    bool IsListing() const { return Listing != nullptr; }
+    // The map changed (an entry added): the number shown and the search use the new one.
+    void SetResolver(TPortResolver resolver);
     const std::vector<TSerialPort>& Ports() const { return PortList; }
     // The rows where the controller answered in the last search.
     const std::vector<int>& FoundRows() const { return Found; }
@@ -68,6 +73,8 @@ private:
     void btnFindClick();
     void SearchProbed(int index, bool answered, bool echoAlone, const QString& message);
     void SearchFinished();
+    void StartListing();
+    void ListingDone();
     void ShowRow(int row);
 
     TPortResolver Resolver;
@@ -75,6 +82,7 @@ private:
     std::vector<int> Found;
     std::set<std::string> Asked; // devices offered a number
     std::unique_ptr<TPortSearch> Search;
+    std::unique_ptr<TPortListing> Listing;
 };
 
 } // namespace dravik::ui

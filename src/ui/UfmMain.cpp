@@ -9,6 +9,7 @@
 #include "ui/CellInteger.h"
 #include "ui/CommandAdvice.h"
 #include "ui/CommandProgress.h"
+#include "ui/ConfigLoad.h"
 #include "ui/ErrorGuard.h"
 #include "ui/NumberEdit.h"
 #include "ui/ScriptEditorText.h"
@@ -474,13 +475,18 @@ void TfmMain::ScheduleReview() {
 }
 
 void TfmMain::ConfigToView() {
+    ShowConfig(ScriptText(Config->Script));
+}
+
+// The script's text comes made: a load builds it on its own thread.
+void TfmMain::ShowConfig(const QString& scriptText) {
     const QScopedValueRollback filling(Filling, true);
     for (int i = 0; i < TankCount; ++i) {
         const TTankRecord& tank = Config->Tanks[static_cast<size_t>(i)];
         dsTank->Append({i, tank.active != 0, tank.hmin, tank.hmax, tank.hhigh});
     }
     DBGridEh1->setCurrentIndex(dsTank->index(0, std::max(DBGridEh1->currentIndex().column(), 0)));
-    mScript->setPlainText(ScriptText(Config->Script));
+    mScript->setPlainText(scriptText);
     ScheduleReview();
 }
 
@@ -493,7 +499,7 @@ void TfmMain::DisableCommands() {
 
 // An outcome may start the next command (a write after its look): that one keeps them disabled.
 void TfmMain::UpdateCommands() {
-    acIcRead->setEnabled(!IsCommandRunning());
+    acIcRead->setEnabled(!IsCommandRunning() && !IsLoading());
     acIcWrite->setEnabled(acIcRead->isEnabled() && dsTank->rowCount() > 0);
     acIcCompare->setEnabled(acIcWrite->isEnabled());
     acWriteToFile->setEnabled(acIcRead->isEnabled());
@@ -563,6 +569,8 @@ void TfmMain::StartWithView(TCommandKind kind) {
 // meanwhile, since a read's outcome replaces it. An empty history keeps no copy.
 void TfmMain::StartCommand(TCommandKind kind, const TTerminalConfig& config,
                            const std::string& history) {
+    // The map as the file holds it now, read once for the whole command.
+    Terminal->Resolver = MakePortResolver(SettingsPath);
     DisableCommands();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     pcConfig->setEnabled(false);
@@ -737,14 +745,18 @@ void TfmMain::AskBeforeWrite(const TControllerCommand& command, const QStringLis
 }
 
 void TfmMain::acConfigExecute() {
+    // The map as the file holds it now: the user may have edited it since the last look.
+    Terminal->Resolver = MakePortResolver(SettingsPath);
     TfmConn fmConn(this, Terminal->Resolver, QString::fromStdString(SettingsPath));
     fmConn.eComPort->SetNumber(Terminal->Port);
-    fmConn.AddPortEntry = [this](const std::string& device) {
+    fmConn.AddPortEntry = [this, &fmConn](const std::string& device) {
         const std::optional<int32_t> number = FreePortNumber(Terminal->Resolver);
         if (!number) {
             Raise(Cp1251("Нет свободного номера COM"));
         }
         SavePortDevice(SettingsPath, *number, device);
+        Terminal->Resolver = MakePortResolver(SettingsPath); // one that knows the new entry
+        fmConn.SetResolver(Terminal->Resolver);
         return *number;
     };
     if (fmConn.exec() != QDialog::Accepted || !fmConn.eComPort->Number()) {
@@ -767,10 +779,30 @@ void TfmMain::acLoadFromFileExecute() {
     LoadIntoView(fileName);
 }
 
+// The file is read and parsed on a thread of its own while the window goes on; the view, which
+// the load will replace, takes no edits meanwhile.
 void TfmMain::LoadIntoView(const QString& fileName) {
+    DisableCommands();
+    pcConfig->setEnabled(false);
+    ShowLastResult(QStringLiteral("Загрузка: %1…").arg(QFileInfo(fileName).fileName()));
+    Load = std::make_unique<TConfigLoad>(FilePath(fileName), nullptr);
+    connect(Load.get(), &TConfigLoad::Loaded, this, [this, fileName] { LoadFinished(fileName); });
+    Load->Start();
+}
+
+void TfmMain::LoadFinished(const QString& fileName) {
+    TLoadedConfig loaded = Load->TakeResult();
+    Load.release()->deleteLater(); // not under its own signal
     const Finally update([this] { UpdateCommands(); });
-    LoadConfigFile(fileName);
-    ConfigToView();
+    pcConfig->setEnabled(true);
+    if (loaded.Failure) {
+        ShowLastResult(QStringLiteral("Не загружено: %1").arg(QFileInfo(fileName).fileName()));
+        Guarded([&] { std::rethrow_exception(loaded.Failure); });
+        return;
+    }
+    ClearView();
+    *Config = std::move(loaded.Config);
+    ShowConfig(loaded.ScriptText);
     setWindowModified(false);
     ShowLastResult(QStringLiteral("Загружено: %1").arg(QFileInfo(fileName).fileName()));
 }

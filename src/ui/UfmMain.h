@@ -31,6 +31,7 @@ class QTreeWidgetItem;
 namespace dravik::ui {
 
 class TCommandProgress;
+class TConfigLoad;
 class TScriptMarks;
 class TfmTraffic;
 class TankCellDelegate;
@@ -102,6 +103,8 @@ public:
     // Cancels a running command and waits until its thread has closed the port, showing
     // nothing: for a process that ends without returning to the event loop.
     void AbandonCommand();
+    // True from the start of a file's load until the view shows it or the failure is shown.
+    bool IsLoading() const { return Load != nullptr; }
 
     void ClearView();
     void ViewToConfig();
@@ -161,6 +164,8 @@ private:
     void OfferWriteWithoutCopy(const TControllerCommand& command, const std::string& why);
     void ShowAlreadyHeld(const QString& time);
     void LoadIntoView(const QString& fileName);
+    void LoadFinished(const QString& fileName);
+    void ShowConfig(const QString& scriptText);
     void OpenFromHistory(const std::string& path);
     void CompareWithHistory(const std::string& path);
     void EndCommandDisplay();
@@ -175,6 +180,7 @@ private:
     TankCellDelegate* TankCells;
     QTimer* ReviewTimer;
     std::unique_ptr<TControllerCommand> Command;
+    std::unique_ptr<TConfigLoad> Load;
     bool Filling = false;              // the window itself fills the view: no change of the user's
     bool CloseWhenDone = false;        // the user closed the window while a command ran
     bool CloseUnasked = false;         // a close that no user asked for: no question

@@ -6,6 +6,7 @@
 #include "config/FileContent.h"
 #include "config/SafeFile.h"
 #include "config/Settings.h"
+#include "config/SettingsLock.h"
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/TempFolder.h"
@@ -166,7 +167,9 @@ TEST(HostileFile, ASaveOntoWhatIsNotARegularFileLeavesItAsItIs) {
                   "Cannot open file \"" + path + "\". " + input.Reason);
         EXPECT_EQ(MessageOf([&] { SavePortSetting(path, 7); }), "Unable to write to " + path);
         EXPECT_EQ(KindOf(path), kind);
-        EXPECT_EQ(folder.Names(), names);
+        std::set<std::string> after = folder.Names();
+        after.erase(SettingsLockPath(path).substr(folder.Path.size() + 1)); // the save's own lock
+        EXPECT_EQ(after, names);
     }
 }
 

@@ -209,6 +209,13 @@ std::set<std::string> OnlyThe(const std::string& name) {
     return {name};
 }
 
+// The folder's names but the settings' companion lock, which a settings save leaves by design.
+std::set<std::string> SavedNames(const TTempFolder& folder) {
+    std::set<std::string> names = folder.Names();
+    std::erase_if(names, [](const std::string& name) { return name.ends_with(".lock"); });
+    return names;
+}
+
 TEST(InterruptedSave, AFailingCallAtAnyStepLeavesTheOldFileOrTheNewOne) {
     for (const TSave& save : Saves()) {
         SCOPED_TRACE(save.Name);
@@ -227,7 +234,7 @@ TEST(InterruptedSave, AFailingCallAtAnyStepLeavesTheOldFileOrTheNewOne) {
                 ScopedFileSystem scoped(countdown);
                 message = MessageOf([&] { save.Run(path); });
             }
-            const std::set<std::string> present = folder.Names();
+            const std::set<std::string> present = SavedNames(folder);
             if (present.empty()) {
                 EXPECT_TRUE(save.Old.empty());
             } else {
@@ -281,7 +288,7 @@ TEST(InterruptedSave, AProcessKilledAtTheRenameLeavesTheOldFileAndALeftoverTheNe
             ASSERT_TRUE(unnamed ? KilledAtPlacing<FileSystem>(save.FileName, run)
                                 : KilledAtPlacing<test::TNoUnnamedFiles>(save.FileName, run));
 
-            std::set<std::string> names = folder.Names();
+            std::set<std::string> names = SavedNames(folder);
             EXPECT_EQ(names.erase(save.FileName), save.Old.empty() ? 0u : 1u);
             if (unnamed && save.Old.empty()) {
                 EXPECT_TRUE(names.empty()); // a file without a name goes with its process
@@ -306,7 +313,7 @@ TEST(InterruptedSave, AProcessKilledAtTheRenameLeavesTheOldFileAndALeftoverTheNe
             }
             EXPECT_EQ(MessageOf(run), NoException);
             EXPECT_EQ(ReadBytes(path), save.New);
-            EXPECT_EQ(folder.Names(), OnlyThe(save.FileName));
+            EXPECT_EQ(SavedNames(folder), OnlyThe(save.FileName));
         }
     }
 }

@@ -81,7 +81,8 @@ TEST(Settings, WritesThePortKeepingTheRestOfTheFile) {
     EXPECT_EQ(LoadPortSetting(path), 255);
     SavePortSetting(path, 0);
     EXPECT_EQ(LoadPortSetting(path), 0);
-    EXPECT_EQ(folder.Names(), std::set<std::string>{"s.ini"});
+    // The companion lock stays: removing it would let two saves lock two different files.
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"s.ini", "s.ini.lock"}));
 }
 
 // Fails every read or every rename.
@@ -112,7 +113,7 @@ TEST(Settings, RaisesWhenThePortCannotBeWrittenAndKeepsTheOldFile) {
         EXPECT_EQ(MessageOf([&] { SavePortSetting(path, 9); }), "Unable to write to " + path);
     }
     EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(folder.Names(), std::set<std::string>{"s.ini"});
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"s.ini", "s.ini.lock"}));
     EXPECT_EQ(MessageOf([&] { SavePortSetting(folder.File("none/s.ini"), 9); }),
               "Unable to write to " + folder.Path + "/none/s.ini");
 }
@@ -165,7 +166,8 @@ TEST(Settings, AddsADeviceUnderTheFirstFreeNumberFrom97KeepingTheRest) {
     EXPECT_EQ(ReadBytes(path),
               "[conn]\r\nport=3\r\n[ports]\r\ncom97=/dev/ttyY\r\ncom99=/dev/ttyZ\r\n"
               "com98=/dev/ttyXR0\r\n");
-    EXPECT_EQ(FreePortNumber(resolver), 100);
+    EXPECT_EQ(FreePortNumber(resolver), 98) << "a resolver keeps the map it read";
+    EXPECT_EQ(FreePortNumber(MakePortResolver(path)), 100);
     EXPECT_EQ(FreePortNumber([](int32_t) { return std::string("/dev/ttyS0"); }), std::nullopt);
     EXPECT_EQ(MessageOf([&] { SavePortDevice(folder.File("no/folder/x.ini"), 97, "/dev/ttyQ"); }),
               "Unable to write to " + folder.File("no/folder/x.ini"));

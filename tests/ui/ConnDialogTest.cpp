@@ -6,6 +6,7 @@
 #include "ui/SerialDevices.h"
 #include "ui/UfmConn.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,7 +20,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 
 namespace dravik::test {
@@ -76,6 +79,11 @@ protected:
                 box->button(answer)->click();
             }
         });
+    }
+
+    // The list is made on a thread of its own after the dialog opens.
+    static bool AwaitList(const TfmConn& dialog) {
+        return QTest::qWaitFor([&] { return !dialog.IsListing(); }, SearchDeadlineMs);
     }
 
     static bool AwaitSearchEnd(const TfmConn& dialog) {
@@ -195,6 +203,7 @@ TEST_F(ConnDialogTest, NamesTheDeviceOfTheNumberAndItsState) {
                   QString::fromStdString(missing) + QStringLiteral(": нет такого устройства"));
         Type(dialog, QStringLiteral("261")); // the low byte: COM5
         EXPECT_TRUE(dialog.lblDevice->text().startsWith(QString::fromStdString(present)));
+        ASSERT_TRUE(AwaitList(dialog));
         const int row = RowOf(dialog, present);
         ASSERT_GE(row, 0) << "the mapped device is listed";
         EXPECT_EQ(dialog.dsPorts->item(row, 0)->text(), QStringLiteral("COM5"));
@@ -259,6 +268,7 @@ TEST_F(ConnDialogTest, ListsTheLinesAndFindsTheControllerInTheBackground) {
                             << "\r\ncom6=" << silent.Link() << "\r\ncom8=" << busy.Link()
                             << "\r\ncom9=" << adapter.Link() << "\r\n";
     RunDialog([&](TfmConn& dialog) {
+        ASSERT_TRUE(AwaitList(dialog));
         const int found = RowOf(dialog, answering.Link());
         const int quiet = RowOf(dialog, silent.Link());
         const int held = RowOf(dialog, busy.Link());
@@ -302,6 +312,7 @@ TEST_F(ConnDialogTest, StopsTheSearchWhenAsked) {
     std::ofstream(Settings) << "[ports]\r\ncom6=" << first.Link() << "\r\ncom7=" << second.Link()
                             << "\r\n";
     RunDialog([&](TfmConn& dialog) {
+        ASSERT_TRUE(AwaitList(dialog));
         QTest::mouseClick(dialog.btnFind, Qt::LeftButton);
         QTest::mouseClick(dialog.btnFind, Qt::LeftButton);
         ASSERT_TRUE(AwaitSearchEnd(dialog));
@@ -318,6 +329,40 @@ TEST_F(ConnDialogTest, StopsTheSearchWhenAsked) {
             const std::string text((std::istreambuf_iterator<char>(in)), {});
             EXPECT_NE(text.find(W("закрыт")), std::string::npos) << log;
         }
+    }
+}
+
+// The list is made off the dialog's thread: the dialog opens, busy, while a slow map holds the
+// list back, and fills its list once the list is made.
+TEST_F(ConnDialogTest, OpensBeforeItsListIsMadeAndFillsItLater) {
+    const std::string device = Dir.File("adapter");
+    std::ofstream(device) << "";
+    std::atomic<bool> released{false};
+    const TPortResolver slow = [&](int32_t number) {
+        // Only the list's own thread waits: the number shown is looked up on the dialog's.
+        while (QThread::currentThread() != qApp->thread() && !released) {
+            QThread::msleep(1);
+        }
+        return number == 5 ? device : std::string();
+    };
+    {
+        TfmConn dialog(Window.get(), slow);
+        // Before the dialog goes: a failed assertion must not leave the list's thread waiting.
+        const auto release = qScopeGuard([&] { released = true; });
+        dialog.show();
+        EXPECT_TRUE(dialog.IsListing());
+        EXPECT_EQ(dialog.dsPorts->rowCount(), 0);
+        EXPECT_FALSE(dialog.btnFind->isEnabled()) << "nothing to search yet";
+        EXPECT_EQ(dialog.lblFind->text(), QStringLiteral("Поиск последовательных портов…"));
+        QTest::qWait(0); // the window's loop runs on while the list waits
+        EXPECT_TRUE(dialog.IsListing());
+
+        released = true;
+        ASSERT_TRUE(AwaitList(dialog));
+        ASSERT_GE(RowOf(dialog, device), 0);
+        EXPECT_EQ(dialog.dsPorts->item(RowOf(dialog, device), 0)->text(), QStringLiteral("COM5"));
+        EXPECT_TRUE(dialog.btnFind->isEnabled());
+        EXPECT_EQ(dialog.lblFind->text(), QString());
     }
 }
 

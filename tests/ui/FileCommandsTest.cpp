@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "config/ConfigFile.h"
+#include "config/FileContent.h"
 #include "support/Files.h"
 #include "ui/FileDialogs.h"
 
@@ -18,6 +19,8 @@
 
 namespace dravik::test {
 namespace {
+
+constexpr size_t LargeLineLength = 200;
 
 class FileCommandsTest : public WindowTest {
 protected:
@@ -146,6 +149,40 @@ TEST_F(FileCommandsTest, LoadOfAMissingOrBrokenFileLeavesTheWindowUnchanged) {
         EXPECT_TRUE(Window->acIcWrite->isEnabled());
         EXPECT_EQ(ViewContent(), Sample());
     }
+}
+
+// A file at the size bound is read, parsed and its script's text built off the window's thread:
+// a timer on the window's loop ticks on while it loads. The lines are long, so that the editor's
+// own filling stays short beside the parse.
+TEST_F(FileCommandsTest, AFileAtTheSizeBoundLoadsWhileTheWindowGoesOn) {
+    const std::string head = "<configure><tanks/><script>\n";
+    const std::string tail = "</script></configure>\n";
+    const std::string item = "<item>" + std::string(LargeLineLength, '0') + "</item>\n";
+    const size_t lines = (MaxFileBytes - head.size() - tail.size()) / item.size();
+    const std::string path = Dir.File("large.cfg");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << head;
+        for (size_t i = 0; i < lines; ++i) {
+            out << item;
+        }
+        out << tail;
+    }
+    Choose(path);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QTest::mouseClick(Window->ToolBar1->widgetForAction(Window->acLoadFromFile), Qt::LeftButton);
+    EXPECT_TRUE(Window->IsLoading()) << "the press came back before the file was read";
+    EXPECT_FALSE(Window->acIcRead->isEnabled()) << "no other command while it loads";
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_GT(ticks, 0) << "the window's loop ran during the load";
+    EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+    EXPECT_EQ(Window->Config->Script.Count(), static_cast<int>(lines));
+    EXPECT_EQ(Window->mScript->blockCount(), static_cast<int>(lines));
+    EXPECT_TRUE(Window->acIcRead->isEnabled());
 }
 
 TEST_F(FileCommandsTest, FailedSaveLeavesTheViewAndRecordsItsContent) {

@@ -55,9 +55,15 @@ protected:
         return QTest::qWaitFor([&] { return !Window->IsCommandRunning(); }, CommandDeadlineMs);
     }
 
-    // Presses the command's toolbar button, as the user does.
+    // Presses the command's toolbar button, as the user does. A file's load runs on a thread of
+    // its own: the press ends once the view shows the file or the failure was shown.
     void Press(QAction* command) {
         QTest::mouseClick(Window->ToolBar1->widgetForAction(command), Qt::LeftButton);
+        EXPECT_TRUE(WaitForLoad());
+    }
+
+    bool WaitForLoad() {
+        return QTest::qWaitFor([&] { return !Window->IsLoading(); }, CommandDeadlineMs);
     }
 
     // Copies the record into the window as a read or a load does.

@@ -1,0 +1,41 @@
+#include "ui/ConfigLoad.h"
+
+#include "config/ConfigFile.h"
+#include "ui/ScriptEditorText.h"
+
+#include <QThread>
+
+namespace dravik::ui {
+
+TConfigLoad::TConfigLoad(std::string path, QObject* parent)
+    : QObject(parent), Path(std::move(path)) {
+}
+
+TConfigLoad::~TConfigLoad() {
+    if (Thread != nullptr) {
+        Thread->wait();
+        delete Thread;
+    }
+}
+
+void TConfigLoad::Start() {
+    Thread = QThread::create([this] { Run(); });
+    // The thread's end reaches this object queued, on its own thread: Result is complete then.
+    connect(Thread, &QThread::finished, this, &TConfigLoad::Loaded);
+    Thread->start();
+}
+
+void TConfigLoad::Run() {
+    try {
+        {
+            // The document goes before the text is built: the two never take memory together.
+            const TXmlDocument document = ReadConfigDocument(Path);
+            FillConfig(document, Result.Config);
+        }
+        Result.ScriptText = ScriptText(Result.Config.Script);
+    } catch (...) {
+        Result.Failure = std::current_exception(); // shown by the window, as a failure of its own
+    }
+}
+
+} // namespace dravik::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "config/TerminalConfig.h"
+
+#include <exception>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+class QThread;
+
+namespace dravik::ui {
+
+// What a load hands the window: the record, and the script's text as the editor shows it, or
+// the failure that stopped it.
+struct TLoadedConfig {
+    TTerminalConfig Config;
+    QString ScriptText;
+    std::exception_ptr Failure;
+};
+
+// Reads, parses and fills a .cfg file on a thread of its own, and builds the script editor's
+// text there too: a file near the size bound takes seconds, which the window must not wait for.
+// Destroying it waits for the load under way.
+class TConfigLoad : public QObject {
+    Q_OBJECT
+
+public:
+    TConfigLoad(std::string path, QObject* parent);
+    ~TConfigLoad() override;
+    TConfigLoad(const TConfigLoad&) = delete;
+    TConfigLoad& operator=(const TConfigLoad&) = delete;
+
+    void Start();
+    // The outcome, once Loaded has come.
+    TLoadedConfig TakeResult() { return std::move(Result); }
+
+signals:
+    // On the thread that made the load, when the outcome is ready.
+    void Loaded();
+
+private:
+    void Run();
+
+    std::string Path;
+    TLoadedConfig Result;
+    QThread* Thread = nullptr;
+};
+
+} // namespace dravik::ui
