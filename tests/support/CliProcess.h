@@ -8,7 +8,7 @@
 namespace dravik::test {
 
 // The generous time a child program gets to do what a test waits for: a loaded machine is slow.
-constexpr int ChildDeadlineMs = 20000;
+constexpr int ChildDeadlineMs = 60000; // a sanitized window on a busy machine starts slowly
 
 // How a run of dravik_cli ended: its exit status (-1 for a signal) and what it wrote.
 struct CliRun {
