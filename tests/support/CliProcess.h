@@ -7,8 +7,9 @@
 
 namespace dravik::test {
 
-// The generous time a child program gets to do what a test waits for: a loaded machine is slow.
-constexpr int ChildDeadlineMs = 60000; // a sanitized window on a busy machine starts slowly
+// The generous time a child program gets to do what a test waits for: a loaded machine is slow,
+// and a sanitized window connecting to a fresh X server took over twenty seconds on one.
+constexpr int ChildDeadlineMs = 60000;
 
 // How a run of dravik_cli ended: its exit status (-1 for a signal) and what it wrote.
 struct CliRun {
