@@ -54,11 +54,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     ::close(fd);
 }
 
+// The folder's files but the settings' companion lock, which a save leaves there by design.
 size_t EntriesInFolder() {
     size_t count = 0;
     DIR* dir = ::opendir(Folder().c_str());
     while (const dirent* entry = ::readdir(dir)) {
-        count += std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..";
+        const std::string_view name = entry->d_name;
+        count += name != "." && name != ".." && !name.ends_with(".lock");
     }
     ::closedir(dir);
     return count;
