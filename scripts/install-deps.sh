@@ -10,6 +10,7 @@ packages=(
     libmodbus-dev
     clang libclang-rt-14-dev
     libbenchmark-dev mbpoll
+    ser2net
     xvfb xauth
     clang-format shellcheck
     locales libc-l10n

@@ -4,38 +4,36 @@
 #include "base/FileSystem.h"
 #include "base/SystemError.h"
 #include "base/Text.h"
-#include "link/DeviceHolders.h"
-#include "link/LineSettings.h"
+#include "link/LineAddress.h"
+#include "link/LineErrors.h"
+#include "link/LineFactory.h"
 #include "link/PortFailure.h"
-#include "link/SerialDevice.h"
 #include "link/SerialIo.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <climits>
 
 namespace dravik {
 namespace {
 
 constexpr const char* PortMessage = "COM%d: %s";
-constexpr const char* ProcessTable = "/proc";
+constexpr const char* NetworkPortMessage = "COM%d (%s): %s";
 constexpr const char* ReadOperation = "READ";
 constexpr const char* WriteOperation = "WRITE";
 constexpr const char* StopOperation = "STOP";
 constexpr const char* InterruptedText = "Прервано пользователем";
-constexpr size_t QueuedChunk = 256; // bytes a purge reads from the driver at a time
 
 size_t Size(int32_t count) {
     return static_cast<size_t>(std::max<int32_t>(count, 0));
 }
 
-// How transferred bytes appear in the log: as hex text, or as they are.
-std::string Transferred(const uint8_t* bytes, int32_t count, bool hex) {
+// How the bytes on the wire appear in the log: as hex text, or as they are.
+std::string Transferred(const TWireBytes& wire, bool hex) {
     if (hex) {
-        return BytesToHex(bytes, count);
+        return BytesToHex(reinterpret_cast<const uint8_t*>(wire.data()),
+                          static_cast<int32_t>(wire.size()));
     }
-    return std::string(reinterpret_cast<const char*>(bytes), Size(count));
+    return wire;
 }
 
 // A request waits no longer than the silence still has to run, so that the late wake-ups of the
@@ -43,17 +41,6 @@ std::string Transferred(const uint8_t* bytes, int32_t count, bool hex) {
 int RequestWait(uint32_t quiet, uint32_t timeout) {
     const uint64_t left = quiet <= timeout ? uint64_t{timeout} - quiet + 1 : 1;
     return static_cast<int>(std::min<uint64_t>(left, ReadRequestMs));
-}
-
-// EBUSY when another program has the terminal open, with or without a lock of its own: it would
-// take the controller's answers. Looked at once the open has shown the device to be a terminal
-// (many programs hold /dev/null) and before its settings are changed.
-int HeldElsewhere(const std::string& path) {
-    char real[PATH_MAX] = {};
-    if (CurrentFileSystem().ResolvePath(path.c_str(), real) == nullptr) {
-        return 0;
-    }
-    return TDeviceHolders(ProcessTable).Of(real).empty() ? 0 : EBUSY;
 }
 
 } // namespace
@@ -71,69 +58,94 @@ void TComPortChannel::Open() {
     bool open = false;
     {
         std::lock_guard lock(PortLock);
-        if (Handle < 0) {
-            const int error = OpenDevice();
-            if (Handle < 0) {
-                const std::string text = Format(PortMessage, Number, SystemText(error).c_str());
+        if (!Line) {
+            const int error = OpenLine();
+            if (!Line) {
+                if (error == ECANCELED) {
+                    CheckCancelled();
+                }
+                const std::string text = FailureText(error);
                 CurrentStatus = MakeStatus(-error, text);
                 Log(text, lkError, "", true);
             } else {
                 CurrentStatus = MakeStatus(0, "");
             }
         }
-        open = Handle >= 0;
+        open = Line != nullptr;
     }
     Check(open);
 }
 
-int TComPortChannel::OpenDevice() {
-    SerialDevice& device = CurrentSerialDevice();
+int TComPortChannel::OpenLine() {
     const std::string path = DevicePath();
-    int fd = -1;
-    int error = OpenExclusive(device, path, fd);
-    SavedSettings.reset();
-    if (error == 0) {
-        // A terminal whose settings cannot be read cannot be set either: the open fails here.
-        termios found{};
-        if (device.GetAttributes(fd, &found) != 0) {
-            error = errno;
-        } else {
-            SavedSettings = found;
-            error = HeldElsewhere(path);
-        }
-        if (error == 0) {
-            error = ApplyLineSettings(device, fd, Dcb);
-        }
+    if (path.empty()) {
+        return ENOENT;
     }
-    if (error == 0) {
-        error = DiscardInput(device, fd);
+    const std::optional<TLineAddress> address = ParseLineAddress(path);
+    if (!address) {
+        return LineBadAddress;
+    }
+    if (address->Kind != TLineKind::Serial) {
+        Log(Format(Cp1251("Соединение с %s"), path.c_str()), lkInfo, "", true);
+    }
+    std::unique_ptr<TLine> line = MakeLine(*address);
+    TWireBytes sent;
+    TWireBytes received;
+    const int error = line->Open(Dcb, Cancellation, sent, received);
+    if (!sent.empty()) {
+        Log("", lkSent, Transferred(sent, true), false);
+    }
+    if (!received.empty()) {
+        Log("", lkReceived, Transferred(received, true), false);
     }
     if (error != 0) {
-        if (fd >= 0) {
-            ReleaseDevice(device, fd, SavedSettings ? &*SavedSettings : nullptr);
-        }
+        Refusal = line->RefusalText();
         return error;
     }
-    Handle = fd;
+    Line = std::move(line);
     Opened = true;
     Log(Format(Cp1251("COM%d подключен"), Number), lkInfo, "", true);
+    if (const std::string description = Line->Description(); !description.empty()) {
+        Log(description, lkInfo, "", true);
+    }
     return 0;
 }
 
+std::string TComPortChannel::FailureText(int error) const {
+    const std::string path = DevicePath();
+    std::string reason = LineErrorText(error);
+    if (error == LineBadAddress) {
+        std::string fault;
+        ParseLineAddress(path, &fault);
+        reason += " (" + fault + ")";
+    }
+    if (!IsNetworkAddress(path)) {
+        return Format(PortMessage, Number, reason.c_str());
+    }
+    if (error == LineRefusedByServer && !Refusal.empty()) {
+        reason += Cp1251(": «") + Refusal + Cp1251("»");
+    }
+    return Format(NetworkPortMessage, Number, path.c_str(), reason.c_str());
+}
+
 void TComPortChannel::Close(const std::string& operation, int32_t errorCode) {
+    std::string text;
     {
         std::lock_guard lock(PortLock);
-        if (Handle >= 0) {
-            ReleaseDevice(CurrentSerialDevice(), Handle, SavedSettings ? &*SavedSettings : nullptr);
-            Handle = -1;
+        if (Line) {
+            Refusal = Line->RefusalText();
         }
-        CurrentStatus =
-            MakeStatus(-errorCode, Format(PortMessage, Number, SystemText(errorCode).c_str()));
+        text = FailureText(errorCode);
+        if (Line) {
+            Line->Close();
+            Line.reset();
+        }
+        CurrentStatus = MakeStatus(-errorCode, text);
     }
     std::string line = Format(Cp1251("COM%d закрыт"), Number);
     if (errorCode != 0) {
         line += Format(Cp1251("(операция: %s; err: %d - %s)"), operation.c_str(), errorCode,
-                       SystemText(errorCode).c_str());
+                       LineErrorText(errorCode).c_str());
     }
     Log(line, lkInfo, "", true);
 }
@@ -143,12 +155,13 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
     Check(CurrentStatus.Success);
     std::lock_guard lock(PortLock);
     Clock& clock = CurrentClock();
-    SerialDevice& device = CurrentSerialDevice();
     const size_t wanted = Size(count);
+    timeout = WithAllowance(timeout);
     size_t got = 0;
     int error = 0;
     uint32_t lastActivity = clock.TickCount();
     bool cancelled = false;
+    TWireBytes wire;
     received = 0;
     for (;;) {
         cancelled = Cancellation != nullptr && Cancellation->IsCancelled();
@@ -158,7 +171,7 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
         size_t transferred = 0;
         const uint32_t now = clock.TickCount();
         const int wait = std::min(RequestWait(now - lastActivity, timeout), LimitLeft(now));
-        error = ReadRequest(device, Handle, buffer + got, wanted - got, transferred, wait);
+        error = Line->Read(buffer + got, wanted - got, transferred, wire, wait);
         if (transferred > 0) {
             lastActivity = clock.TickCount();
         }
@@ -174,8 +187,8 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
     if (error != 0) {
         Close(ReadOperation, error);
     }
-    if (got > 0) {
-        Log("", lkReceived, Transferred(buffer, received, hex), false);
+    if (!wire.empty()) {
+        Log("", lkReceived, Transferred(wire, hex), false);
     }
     if (cancelled) {
         CheckCancelled();
@@ -186,16 +199,17 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
 bool TComPortChannel::Write(const uint8_t* buffer, int32_t count, bool hex) {
     Check(CurrentStatus.Success);
     bool written = false;
+    TWireBytes wire;
     {
         std::lock_guard lock(PortLock);
-        const int error = WriteAll(CurrentSerialDevice(), Handle, buffer, Size(count));
+        const int error = Line->Write(buffer, Size(count), wire);
         if (error != 0) {
             Close(WriteOperation, error);
         }
         written = error == 0;
     }
     if (written) {
-        Log("", lkSent, Transferred(buffer, count, hex), false);
+        Log("", lkSent, Transferred(wire, hex), false);
     }
     return written;
 }
@@ -203,7 +217,7 @@ bool TComPortChannel::Write(const uint8_t* buffer, int32_t count, bool hex) {
 void TComPortChannel::Drain() {
     Check(CurrentStatus.Success);
     std::lock_guard lock(PortLock);
-    const int error = DrainOutput(CurrentSerialDevice(), Handle);
+    const int error = Line->Drain();
     if (error != 0) {
         Close(WriteOperation, error); // the drain ends the request's write
     }
@@ -212,7 +226,13 @@ void TComPortChannel::Drain() {
 void TComPortChannel::LimitReads(uint32_t milliseconds) {
     std::lock_guard lock(PortLock);
     LimitStart = CurrentClock().TickCount();
-    LimitSpan = milliseconds;
+    LimitSpan = milliseconds == 0 ? 0 : WithAllowance(milliseconds);
+}
+
+// A network line's answer comes later than a serial one by the network's share: every reply
+// time and read limit of the master grows by it, never its own figures.
+uint32_t TComPortChannel::WithAllowance(uint32_t milliseconds) const {
+    return Line ? milliseconds + Line->Allowance() : milliseconds;
 }
 
 int TComPortChannel::LimitLeft(uint32_t now) const {
@@ -232,27 +252,26 @@ void TComPortChannel::CheckCancelled() {
     }
 }
 
+// What came and was not taken is read and logged before it is dropped, so that no byte that came
+// is dropped unseen and no late answer meets the next request. A failure here is left to the
+// next read or write to report.
 void TComPortChannel::Purge() {
     {
-        // Taken although nothing else runs here: the handle may not change under the discard.
+        // Taken although nothing else runs here: the line may not change under the discard.
         std::lock_guard lock(PortLock);
-        if (Handle >= 0) {
-            LogQueuedInput();
-            DiscardInput(CurrentSerialDevice(), Handle);
+        if (Line) {
+            TWireBytes sent;
+            TWireBytes received;
+            Line->Discard(sent, received);
+            if (!received.empty()) {
+                Log("", lkReceived, Transferred(received, true), false);
+            }
+            if (!sent.empty()) {
+                Log("", lkSent, Transferred(sent, true), false);
+            }
         }
     }
     FlushLog();
-}
-
-// What the driver holds is read without waiting and logged before the discard, so that no byte
-// that came is dropped unseen. A failure here is left to the next read or write to report.
-void TComPortChannel::LogQueuedInput() {
-    SerialDevice& device = CurrentSerialDevice();
-    std::array<uint8_t, QueuedChunk> bytes{};
-    size_t got = 0;
-    while (ReadRequest(device, Handle, bytes.data(), bytes.size(), got, 0) == 0 && got > 0) {
-        Log("", lkReceived, BytesToHex(bytes.data(), static_cast<int32_t>(got)), false);
-    }
 }
 
 void TComPortChannel::Check(bool condition) {

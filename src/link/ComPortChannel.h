@@ -2,23 +2,24 @@
 
 #include "base/Cancellation.h"
 #include "base/PortResolver.h"
+#include "link/Line.h"
 #include "link/LineSettings.h"
 #include "link/LinkLog.h"
 #include "link/OperationStatus.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <termios.h>
 
 namespace dravik {
 
-// One COM port for exclusive use: opens the device that the resolver names for the port number
-// with the settings of Dcb, moves bytes with an inactivity timeout, and keeps the port's link log
-// "port<N>.log". A failed operation is recorded in Status() and raised by the next Read or Write,
-// as a TPortFailure that carries the errno and the device.
-// The terminal's own settings are saved at open and put back at close.
+// One COM port for exclusive use: opens the line that the resolver names for the port number (a
+// serial device or a network address, each its own backend behind TLine) with the settings of
+// Dcb, moves RTU frames with an inactivity timeout, and keeps the port's link log "port<N>.log".
+// A network line's allowance is added to every reply time and read limit, so the master's times
+// stay those of a serial line. A failed operation is recorded in Status() and raised by the next
+// Read or Write, as a TPortFailure that carries the error code and the device or address.
 class TComPortChannel {
 public:
     TComPortChannel(int32_t portNumber, bool withLog, TPortResolver resolver);
@@ -53,17 +54,18 @@ public:
     int32_t PortNumber() const;
 
 private:
-    int OpenDevice();               // the system error code, 0 when the device is open and set up
-    std::string DevicePath() const; // what the resolver names for the number, or empty
+    int OpenLine();                           // the error code, 0 when the line is open and set up
+    std::string DevicePath() const;           // what the resolver names for the number, or empty
+    std::string FailureText(int error) const; // "COM%d: %s", with the address of a network line
     // How long a read request may still wait under the limit of LimitReads: 0 once it is over.
     int LimitLeft(uint32_t now) const;
-    void LogQueuedInput();
+    uint32_t WithAllowance(uint32_t milliseconds) const;
 
     TOperationStatus CurrentStatus;
     int32_t Number;
-    int Handle = -1;                      // the open device, or -1 while the port is closed
-    bool Opened = false;                  // the device opened once: a later failure lost it
-    std::optional<termios> SavedSettings; // the terminal's settings as the open found them
+    std::unique_ptr<TLine> Line; // the open line, or none while the port is closed
+    bool Opened = false;         // the line opened once: a later failure lost it
+    std::string Refusal;         // what the far end said when it refused us
     uint32_t LimitStart = 0;
     uint32_t LimitSpan = 0; // 0: reads end by their inactivity timeout only
     TPortResolver Resolver;

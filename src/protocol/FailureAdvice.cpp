@@ -2,6 +2,8 @@
 
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
+#include "link/LineAddress.h"
+#include "link/NetworkAdvice.h"
 #include "link/PortFailure.h"
 #include "link/SerialPorts.h"
 #include "protocol/ReplyTimeout.h"
@@ -201,6 +203,11 @@ std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t po
     const std::string device = portFailure != nullptr ? portFailure->DevicePath()
                                : resolver             ? resolver(number)
                                                       : std::string();
+    if (IsNetworkAddress(device)) {
+        return NetworkLineAdvice(
+            number, device, portFailure != nullptr ? portFailure->SystemError() : 0,
+            portFailure == nullptr, portFailure != nullptr && portFailure->LostUnderTransfer());
+    }
     const std::string final = FinalDevice(host, device);
     std::vector<std::string> lines{DeviceLine(number, device, final)};
     if (const auto* silence = dynamic_cast<const TReplyTimeout*>(&failure)) {

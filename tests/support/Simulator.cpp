@@ -25,7 +25,17 @@ Simulator::Simulator(std::vector<std::string> arguments) {
             StateFile = arguments[i + 1]; // State() reads the registers where they are kept
         }
     }
-    std::vector<std::string> args = {DRAVIK_BIN_DIR "/dravik_sim", "--link", LinkPath};
+    bool tcp = false;
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "--tcp") {
+            tcp = true;
+            LinkPath = "modbus-tcp://127.0.0.1:" + arguments[i + 1]; // what it prints
+        }
+    }
+    std::vector<std::string> args = {DRAVIK_BIN_DIR "/dravik_sim"};
+    if (!tcp) {
+        args.insert(args.end(), {"--link", LinkPath});
+    }
     if (!hasState) {
         args.insert(args.end(), {"--state", StateFile});
     }

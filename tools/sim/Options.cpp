@@ -13,6 +13,7 @@ namespace {
 
 const char* const Usage =
     "Usage: dravik_sim --link PATH [--state FILE] [--pace] [--turnaround MS] [--fault F]...\n"
+    "       dravik_sim --tcp PORT [--state FILE]\n"
     "       dravik_sim --help | --version\n"
     "  --link PATH      make PATH a symbolic link to the simulator's terminal; printed when ready\n"
     "  --state FILE     registers to start from, written at start, after every write and on exit;\n"
@@ -29,6 +30,8 @@ const char* const Usage =
     "                   acknowledged)\n"
     "                   | busy=R[:N] (answer exception 6, busy, to a write that covers\n"
     "                   register R: the first N such writes, or every one)\n"
+    "  --tcp PORT       serve the same registers as Modbus TCP on 127.0.0.1:PORT (unit 32 or\n"
+    "                   255), as a gateway would; prints modbus-tcp://127.0.0.1:PORT when ready\n"
     "Ends on SIGINT or SIGTERM.\n";
 
 int ParseNumber(const std::string& text, const std::string& what) {
@@ -142,13 +145,18 @@ Options ParseOptions(int argc, char** argv) {
             o.Pace = true;
         } else if (a == "--turnaround") {
             o.TurnaroundMs = ParseNumber(value(), "--turnaround");
+        } else if (a == "--tcp") {
+            o.TcpPort = ParseNumber(value(), "--tcp");
+            if (o.TcpPort < 1 || o.TcpPort > 65535) {
+                Fail("--tcp wants a port 1..65535", 2);
+            }
         } else if (a == "--fault") {
             o.Faults.push_back(ParseFault(value()));
         } else {
             Fail("unknown option '" + a + "'\n" + Usage, 2);
         }
     }
-    if (o.Link.empty()) {
+    if (o.Link.empty() && o.TcpPort == 0) {
         Fail(std::string("--link PATH is required\n") + Usage, 2);
     }
     return o;

@@ -33,6 +33,7 @@ struct Options {
     bool Pace = false;
     int TurnaroundMs = DefaultTurnaroundMs;
     std::vector<Fault> Faults;
+    int TcpPort = 0; // serve Modbus TCP on this loopback port instead of a terminal
 };
 
 // Says why on stderr and ends the program: status 2 for a wrong command line.

@@ -2,6 +2,7 @@
 // answered by libmodbus so that the master meets an implementation that is not its own.
 #include "Controller.h"
 #include "Options.h"
+#include "TcpServer.h"
 #include "base/ProgramGuard.h"
 
 #include <csignal>
@@ -21,6 +22,10 @@ int Main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails with EFBIG instead
+    if (options.TcpPort != 0) {
+        sim::ServeTcp(options);
+        return 0;
+    }
     sim::Controller controller(options);
     controller.Serve();
     return 0;

@@ -1,0 +1,29 @@
+#include "link/LineErrors.h"
+
+#include "base/SystemError.h"
+#include "base/Text.h"
+
+namespace dravik {
+
+bool IsLineError(int code) {
+    return code >= LineBadAddress && code <= LineNoPortControl;
+}
+
+std::string LineErrorText(int code) {
+    switch (code) {
+    case LineBadAddress:
+        return Cp1251("адрес линии не разобран");
+    case LineNameNotFound:
+        return Cp1251("имя узла не найдено");
+    case LineClosedByServer:
+        return Cp1251("сервер закрыл соединение");
+    case LineRefusedByServer:
+        return Cp1251("сервер отказал в соединении");
+    case LineNoPortControl:
+        return Cp1251("сервер не управляет портом по RFC 2217");
+    default:
+        return SystemText(code);
+    }
+}
+
+} // namespace dravik

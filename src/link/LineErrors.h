@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace dravik {
+
+// Failures of a network line that have no errno of their own; beyond every errno, so that a
+// TPortFailure carries them beside the system's codes.
+enum TLineError : int {
+    LineBadAddress = 10001, // the address cannot be read
+    LineNameNotFound,       // the host's name does not resolve
+    LineClosedByServer,     // the far end closed the connection
+    LineRefusedByServer,    // it sent a text (a banner) and closed
+    LineNoPortControl,      // it does not take RFC 2217's COM-port control
+};
+
+bool IsLineError(int code);
+
+// The text of a code in Windows-1251: ours for a TLineError, the system's for an errno.
+std::string LineErrorText(int code);
+
+} // namespace dravik

@@ -1,0 +1,85 @@
+#include "link/ModbusTcpLine.h"
+
+#include "link/RtuCrc.h"
+
+#include <vector>
+
+namespace dravik {
+namespace {
+
+constexpr size_t HeaderBytes = 7;  // transaction, protocol, length (two bytes each), unit
+constexpr size_t LengthAt = 4;     // the length counts the unit id and the PDU
+constexpr size_t RtuOverhead = 3;  // the address before the PDU, the CRC after it
+constexpr size_t MostLength = 254; // a unit id and the longest PDU
+constexpr uint8_t ExceptionBit = 0x80;
+constexpr uint8_t GatewayPathUnavailable = 10;
+constexpr uint8_t GatewayTargetSilent = 11;
+constexpr int ByteBits = 8;
+
+uint16_t Word(const TWireBytes& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << ByteBits |
+                                 static_cast<uint8_t>(bytes[at + 1]));
+}
+
+void PutWord(TWireBytes& out, uint16_t value) {
+    out += static_cast<char>(value >> ByteBits);
+    out += static_cast<char>(value & 0xFF);
+}
+
+bool GatewayFound(const TWireBytes& adu) {
+    const auto function = static_cast<uint8_t>(adu[HeaderBytes]);
+    const auto code = adu.size() > HeaderBytes + 1 ? static_cast<uint8_t>(adu[HeaderBytes + 1]) : 0;
+    return (function & ExceptionBit) == 0 ||
+           (code != GatewayPathUnavailable && code != GatewayTargetSilent);
+}
+
+} // namespace
+
+void TModbusTcpLine::Encode(const uint8_t* frame, size_t count, TWireBytes& out) {
+    out.clear();
+    if (count < RtuOverhead) {
+        return;
+    }
+    const size_t pdu = count - RtuOverhead;
+    RequestAddress = frame[0];
+    ++Transaction;
+    PutWord(out, Transaction);
+    PutWord(out, 0); // the Modbus protocol
+    PutWord(out, static_cast<uint16_t>(pdu + 1));
+    out += static_cast<char>(Address.Unit);
+    out.append(reinterpret_cast<const char*>(frame + 1), pdu);
+}
+
+void TModbusTcpLine::Decode(const uint8_t* bytes, size_t count) {
+    Pending.append(reinterpret_cast<const char*>(bytes), count);
+    while (Pending.size() >= HeaderBytes) {
+        const size_t length = Word(Pending, LengthAt);
+        if (Word(Pending, 2) != 0 || length < 2 || length > MostLength) {
+            Pending.clear(); // no Modbus TCP header: nothing after it can be framed either
+            return;
+        }
+        const size_t whole = HeaderBytes - 1 + length;
+        if (Pending.size() < whole) {
+            return;
+        }
+        TakeAnswer(Pending.substr(0, whole));
+        Pending.erase(0, whole);
+    }
+}
+
+// The answer to the request under way becomes the controller's RTU frame; any other is dropped
+// (it is in the log already).
+void TModbusTcpLine::TakeAnswer(const TWireBytes& adu) {
+    if (Word(adu, 0) != Transaction || !GatewayFound(adu)) {
+        return;
+    }
+    std::vector<uint8_t> frame;
+    frame.push_back(RequestAddress);
+    frame.insert(frame.end(), adu.begin() + HeaderBytes, adu.end());
+    const uint16_t crc = RtuCrc(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> ByteBits));
+    Ready.insert(Ready.end(), frame.begin(), frame.end());
+}
+
+} // namespace dravik

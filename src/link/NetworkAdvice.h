@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dravik {
+
+// What the technician can do about a network line that failed, in Windows-1251 lines: the line
+// and its address first, then by the code (a system errno or a TLineError): a refused or
+// unreachable server, a name that does not resolve, a server that closed or refused us (most
+// often another client holds its port), a connection lost mid-answer. timeout: the line stayed
+// up but nothing answered. lost: the line had opened before it failed.
+std::vector<std::string> NetworkLineAdvice(int32_t port, const std::string& address, int error,
+                                           bool timeout, bool lost);
+
+} // namespace dravik

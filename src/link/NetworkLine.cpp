@@ -1,0 +1,304 @@
+#include "link/NetworkLine.h"
+
+#include "base/Clock.h"
+#include "base/FileSystem.h"
+#include "base/Text.h"
+#include "link/LineErrors.h"
+#include "link/NetworkSocket.h"
+#include "link/SerialIo.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
+namespace dravik {
+namespace {
+
+constexpr size_t ReceiveChunk = 512;
+constexpr size_t HeardBytes = 128;        // enough for a banner's text
+constexpr size_t RefusalLetters = 4;      // a text that says something, not stray bytes
+constexpr unsigned UserTimeoutMs = 10000; // unacknowledged data ends a dead connection
+constexpr uint32_t BitsPerByte = 10;      // 8N1: start, eight data bits, stop
+constexpr uint32_t LineBaud = 19200;      // the controller's line behind the far end
+constexpr uint32_t MsPerSecond = 1000;
+
+// The wire time of count bytes on the far end's serial line, rounded up.
+uint32_t SerialWireMs(size_t count) {
+    const uint64_t bits = uint64_t{count} * BitsPerByte * MsPerSecond;
+    return static_cast<uint32_t>((bits + LineBaud - 1) / LineBaud);
+}
+
+bool Cancelled(const TCancellation* cancellation) {
+    return cancellation != nullptr && cancellation->IsCancelled();
+}
+
+int ResolveError(int code) {
+    // A name that does not resolve, or no answer in time: the look-up itself failed.
+    return code == EAI_SYSTEM ? errno : LineNameNotFound;
+}
+
+} // namespace
+
+TNetworkLine::TNetworkLine(TLineAddress address) : Address(std::move(address)) {
+}
+
+TNetworkLine::~TNetworkLine() {
+    Close();
+}
+
+int TNetworkLine::Open(const TDcb& dcb, const TCancellation* cancellation, TWireBytes& sent,
+                       TWireBytes& received) {
+    Cancel = cancellation;
+    Ready.clear();
+    Heard.clear();
+    Answered = false;
+    int error = Connect();
+    if (error == 0) {
+        SetOptions();
+        error = Negotiate(dcb, sent, received);
+    }
+    if (error != 0) {
+        Close();
+    }
+    return error;
+}
+
+int TNetworkLine::Connect() {
+    NetworkSocket& network = CurrentNetworkSocket();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const uint32_t start = CurrentClock().TickCount();
+    const std::string service = std::to_string(Address.Port);
+    const int resolved = network.Resolve(Address.Host.c_str(), service.c_str(), &hints, &found,
+                                         static_cast<int>(ConnectBoundMs));
+    if (resolved != 0) {
+        return ResolveError(resolved);
+    }
+    int error = EHOSTUNREACH;
+    for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
+        error = ConnectTo(*candidate, start);
+        if (error == 0 || error == ETIMEDOUT || error == ECANCELED) {
+            break;
+        }
+    }
+    network.FreeResolved(found);
+    return error;
+}
+
+// A non-blocking connect, waited for in short polls within the bound and the cancellation.
+int TNetworkLine::ConnectTo(const addrinfo& candidate, uint32_t start) {
+    NetworkSocket& network = CurrentNetworkSocket();
+    Clock& clock = CurrentClock();
+    const int fd =
+        network.Open(candidate.ai_family, candidate.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                     candidate.ai_protocol);
+    if (fd < 0) {
+        return errno;
+    }
+    const uint32_t began = clock.TickCount();
+    int error = 0;
+    if (network.Connect(fd, candidate.ai_addr, candidate.ai_addrlen) != 0) {
+        error = errno == EINPROGRESS || errno == EINTR ? EINPROGRESS : errno;
+    }
+    while (error == EINPROGRESS) {
+        const uint32_t spent = clock.TickCount() - start;
+        if (spent >= ConnectBoundMs) {
+            error = ETIMEDOUT;
+        } else if (Cancelled(Cancel)) {
+            error = ECANCELED;
+        } else {
+            pollfd wait{fd, POLLOUT, 0};
+            const int wait_ms =
+                static_cast<int>(std::min<uint32_t>(ConnectBoundMs - spent, ReadRequestMs));
+            if (network.Poll(&wait, 1, wait_ms) > 0) {
+                int status = 0;
+                socklen_t size = sizeof status;
+                error = network.GetOption(fd, SOL_SOCKET, SO_ERROR, &status, &size) != 0 ? errno
+                                                                                         : status;
+            }
+        }
+    }
+    if (error != 0) {
+        network.Close(fd);
+        return error;
+    }
+    RoundTripMs = clock.TickCount() - began; // the handshake is one round trip
+    Handle = fd;
+    return 0;
+}
+
+// A frame must leave at once, not wait for more bytes to join it; a connection whose far end
+// vanished must end rather than hold unacknowledged data for the system's quarter of an hour.
+void TNetworkLine::SetOptions() {
+    NetworkSocket& network = CurrentNetworkSocket();
+    const int on = 1;
+    network.SetOption(Handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    network.SetOption(Handle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    const unsigned userTimeout = UserTimeoutMs;
+    network.SetOption(Handle, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
+void TNetworkLine::Close() {
+    if (Handle >= 0) {
+        CurrentNetworkSocket().Close(Handle);
+        Handle = -1;
+    }
+    Ready.clear();
+    DropPartial();
+}
+
+int TNetworkLine::Read(uint8_t* buffer, size_t count, size_t& transferred, TWireBytes& wire,
+                       int waitMs) {
+    transferred = 0;
+    if (count == 0) {
+        return 0;
+    }
+    int error = 0;
+    if (Ready.empty()) {
+        error = ReceiveSome(wire, waitMs);
+    }
+    transferred = std::min(count, Ready.size());
+    std::copy_n(Ready.begin(), transferred, buffer);
+    Ready.erase(Ready.begin(), Ready.begin() + static_cast<std::ptrdiff_t>(transferred));
+    Answered = Answered || transferred > 0;
+    return transferred > 0 ? 0 : error;
+}
+
+int TNetworkLine::ReceiveSome(TWireBytes& wire, int waitMs) {
+    if (Handle < 0) {
+        return EBADF;
+    }
+    NetworkSocket& network = CurrentNetworkSocket();
+    pollfd line{Handle, POLLIN, 0};
+    const int ready = network.Poll(&line, 1, std::clamp(waitMs, 0, ReadRequestMs));
+    if (ready <= 0) {
+        return ready == 0 || errno == EINTR ? 0 : errno;
+    }
+    std::array<uint8_t, ReceiveChunk> bytes{};
+    const ssize_t n = Uninterrupted(
+        [&] { return network.Receive(Handle, bytes.data(), bytes.size(), MSG_DONTWAIT); });
+    if (n < 0 && errno == EAGAIN) {
+        return 0;
+    }
+    if (n <= 0) {
+        // A server that said something and went away refused us; its close may come as a reset
+        // when it never read what we sent.
+        const bool closed = n == 0 || errno == ECONNRESET;
+        if (closed && !RefusalText().empty()) {
+            return LineRefusedByServer;
+        }
+        return n == 0 ? LineClosedByServer : errno;
+    }
+    const auto got = static_cast<size_t>(n);
+    wire.append(reinterpret_cast<const char*>(bytes.data()), got);
+    if (!Answered && Heard.size() < HeardBytes) {
+        Heard.append(reinterpret_cast<const char*>(bytes.data()),
+                     std::min(got, HeardBytes - Heard.size()));
+    }
+    Decode(bytes.data(), got);
+    return 0;
+}
+
+int TNetworkLine::Write(const uint8_t* frame, size_t count, TWireBytes& wire) {
+    TWireBytes out;
+    Encode(frame, count, out);
+    const int error = SendWire(out);
+    if (error == 0) {
+        wire += out;
+        LastFrameWireMs = SerialWireMs(count);
+    }
+    return error;
+}
+
+int TNetworkLine::SendWire(const TWireBytes& bytes) {
+    if (Handle < 0) {
+        return EBADF;
+    }
+    NetworkSocket& network = CurrentNetworkSocket();
+    Clock& clock = CurrentClock();
+    const uint32_t start = clock.TickCount();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = Uninterrupted([&] {
+            return network.Send(Handle, bytes.data() + done, bytes.size() - done,
+                                MSG_NOSIGNAL | MSG_DONTWAIT);
+        });
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) {
+            return errno == EPIPE ? LineClosedByServer : errno;
+        }
+        const uint32_t spent = clock.TickCount() - start;
+        if (spent >= SendBoundMs) {
+            return ETIMEDOUT;
+        }
+        pollfd line{Handle, POLLOUT, 0};
+        network.Poll(&line, 1,
+                     static_cast<int>(std::min<uint32_t>(SendBoundMs - spent, ReadRequestMs)));
+    }
+    return 0;
+}
+
+int TNetworkLine::Discard(TWireBytes& sent, TWireBytes& received) {
+    int error = 0;
+    for (size_t before = SIZE_MAX; error == 0 && received.size() != before;) {
+        before = received.size();
+        error = ReceiveSome(received, 0);
+    }
+    Ready.clear();
+    DropPartial();
+    TWireBytes purge;
+    BeforeRequest(purge);
+    if (error == 0 && !purge.empty()) {
+        error = SendWire(purge);
+        if (error == 0) {
+            sent += purge;
+        }
+    }
+    return error;
+}
+
+uint32_t TNetworkLine::Allowance() const {
+    const uint32_t network = Address.ReplyAllowanceMs ? *Address.ReplyAllowanceMs : 2 * RoundTripMs;
+    return network + LastFrameWireMs;
+}
+
+std::string TNetworkLine::Description() const {
+    const std::string allowance =
+        Address.ReplyAllowanceMs ? Cp1251("задан в адресе") : Cp1251("две задержки");
+    return Format(
+        Cp1251("Сетевая линия %s: %s, задержка соединения %d мс, запас ответа %d мс (%s)"),
+        LineKindName(Address.Kind), Address.Text.c_str(), static_cast<int>(RoundTripMs),
+        static_cast<int>(Address.ReplyAllowanceMs ? *Address.ReplyAllowanceMs : 2 * RoundTripMs),
+        allowance.c_str());
+}
+
+// The printable part of what the far end said before any answer: a device server that refuses
+// a second client says so in a line of text before it closes.
+std::string TNetworkLine::RefusalText() const {
+    std::string text;
+    size_t letters = 0;
+    for (const char c : Heard) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isprint(byte) != 0) {
+            text += c;
+            letters += std::isalpha(byte) != 0 ? 1 : 0;
+        } else if (!text.empty() && text.back() != ' ') {
+            text += ' ';
+        }
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return letters >= RefusalLetters ? text : std::string();
+}
+
+} // namespace dravik

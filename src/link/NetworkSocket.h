@@ -1,0 +1,48 @@
+#pragma once
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+
+namespace dravik {
+
+// The one seam to the network: the system calls a network line makes, with their own return
+// and errno conventions, so that tests can fail a chosen call. Nothing else in the program
+// touches a socket.
+class NetworkSocket {
+public:
+    virtual ~NetworkSocket() = default;
+    // getaddrinfo, ended after timeoutMs with EAI_AGAIN: a name server that does not answer
+    // must not hold the connection.
+    virtual int Resolve(const char* host, const char* service, const addrinfo* hints,
+                        addrinfo** result, int timeoutMs);
+    virtual void FreeResolved(addrinfo* result);          // freeaddrinfo
+    virtual int Open(int domain, int type, int protocol); // socket
+    virtual int Connect(int fd, const sockaddr* address, socklen_t size);
+    virtual int SetOption(int fd, int level, int name, const void* value, socklen_t size);
+    virtual int GetOption(int fd, int level, int name, void* value, socklen_t* size);
+    virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs);
+    virtual ssize_t Receive(int fd, void* data, size_t size, int flags);
+    virtual ssize_t Send(int fd, const void* data, size_t size, int flags);
+    virtual int Close(int fd);
+};
+
+// The real network: every call goes straight to the system.
+NetworkSocket& SystemNetworkSocket();
+
+// The network every line uses; tests swap it with ScopedNetworkSocket.
+NetworkSocket& CurrentNetworkSocket();
+
+class ScopedNetworkSocket {
+public:
+    explicit ScopedNetworkSocket(NetworkSocket& network);
+    ~ScopedNetworkSocket();
+    ScopedNetworkSocket(const ScopedNetworkSocket&) = delete;
+    ScopedNetworkSocket& operator=(const ScopedNetworkSocket&) = delete;
+
+private:
+    NetworkSocket* Previous;
+};
+
+} // namespace dravik

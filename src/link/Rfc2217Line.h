@@ -1,0 +1,48 @@
+#pragma once
+
+#include "link/NetworkLine.h"
+
+#include <array>
+#include <cstdint>
+
+namespace dravik {
+
+// rfc2217://HOST:PORT: telnet with the COM-port control option (RFC 2217). At the start the far
+// port is set to the line settings (19200 8N1, no flow control) and binary transmission is
+// agreed; before each request the far end purges its buffers. 0xFF is doubled in what goes out
+// and undone in what comes in; negotiation inside the stream is answered and never reaches the
+// master.
+class TRfc2217Line : public TNetworkLine {
+public:
+    static constexpr uint32_t NegotiationBoundMs = 3000;
+
+    using TNetworkLine::TNetworkLine;
+
+protected:
+    int Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& received) override;
+    void Encode(const uint8_t* frame, size_t count, TWireBytes& out) override;
+    void Decode(const uint8_t* bytes, size_t count) override;
+    void BeforeRequest(TWireBytes& out) override;
+
+private:
+    enum class TState : uint8_t { Data, Command, Option, Sub, SubCommand };
+
+    void Say(uint8_t verb, uint8_t option);
+    void OnOption(uint8_t verb, uint8_t option);
+    void OnSubnegotiation();
+    bool Settled() const;
+
+    TState State = TState::Data;
+    uint8_t Verb = 0;
+    std::string Sub;    // the subnegotiation being received
+    TWireBytes Answers; // what the parser must say back, sent after each decode
+    // What we last said of each option, so that an answer never starts a loop.
+    std::array<bool, 256> SaidWill{};
+    std::array<bool, 256> SaidDo{};
+    std::array<bool, 256> Declined{};
+    bool PortControl = false;      // the far end said DO COM-PORT-OPTION
+    bool Refused = false;          // it said DONT COM-PORT-OPTION
+    uint32_t SettingsAnswered = 0; // a bit per setting the far end confirmed
+};
+
+} // namespace dravik
