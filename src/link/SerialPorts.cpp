@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
+#include "link/LineAddress.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -115,6 +116,22 @@ void AddMappedDevices(const TRoot& root, const TPortResolver& resolver,
     }
 }
 
+// The port map's network lines, one row per address with its numbers: the device list shows
+// them, `ports` lists them and the search probes them with the serial devices. Their state is
+// not looked at: that would mean connecting, which the probe does.
+void AddNetworkLines(const TPortResolver& resolver, std::vector<TSerialPort>& ports) {
+    for (int32_t number = 0; resolver && number <= LastPortNumber; ++number) {
+        const std::string mapped = resolver(number);
+        const auto address = ParseLineAddress(mapped);
+        if (!IsNetworkAddress(mapped)) {
+            continue;
+        }
+        TSerialPort& row = RowOf(ports, mapped);
+        row.Numbers.push_back(number);
+        row.Model = address ? LineKindName(address->Kind) : Cp1251("неверный адрес");
+    }
+}
+
 // The USB device a tty belongs to is the nearest folder above it that has a vendor id.
 void AddMakerAndModel(const TRoot& root, TSerialPort& port) {
     std::error_code error;
@@ -171,6 +188,7 @@ std::vector<TSerialPort> ListSerialPorts(const TPortResolver& resolver, const st
         AddMakerAndModel(tree, port);
         AddState(tree, holders, port);
     }
+    AddNetworkLines(resolver, ports);
     std::sort(ports.begin(), ports.end(), ListedBefore);
     return ports;
 }

@@ -26,7 +26,8 @@ struct TSerialPort {
 
 // The serial devices present under root ("/" but for tests: a tree with dev, sys and proc):
 // the ttyS that have a UART behind them, ttyUSB, ttyACM, the by-id names, and every device the
-// port map names that exists. Rows with a COM number come first, by number.
+// port map names that exists; then the port map's network addresses (Device the address, Model
+// its kind, the state not looked at). Rows with a COM number come first, by number.
 std::vector<TSerialPort> ListSerialPorts(const TPortResolver& resolver,
                                          const std::string& root = "/");
 

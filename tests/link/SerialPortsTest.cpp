@@ -109,6 +109,32 @@ TEST(SerialPorts, AnEmptyTreeHasNoDevices) {
         ListSerialPorts([](int32_t) { return std::string("/dev/ttyS0"); }, tree.Path()).empty());
 }
 
+TEST(SerialPorts, ListsThePortMapsNetworkLinesAfterTheDevices) {
+    FixtureTree tree;
+    tree.File("/dev/null");
+    const TPortResolver resolver = [](int32_t number) {
+        switch (number) {
+        case 5:
+        case 9:
+            return std::string("rfc2217://10.0.0.7:4001");
+        case 6:
+            return std::string("modbus-tcp://gw?unit=7");
+        case 7:
+            return std::string("udp://nowhere:1");
+        default:
+            return std::string();
+        }
+    };
+    const std::vector<TSerialPort> ports = ListSerialPorts(resolver, tree.Path());
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0].Device, "rfc2217://10.0.0.7:4001");
+    EXPECT_EQ(ports[0].Numbers, (std::vector<int32_t>{5, 9}));
+    EXPECT_EQ(ports[0].Model, "RFC 2217");
+    EXPECT_EQ(ports[0].State, TPortState::Free);
+    EXPECT_EQ(ports[1].Model, "Modbus TCP");
+    EXPECT_EQ(ports[2].Model, Cp1251("неверный адрес"));
+}
+
 TEST(SerialPorts, TellsWhatKeepsAUserFromADevice) {
     constexpr uid_t Owner = 54321; // ids no machine names, so the texts give the numbers
     constexpr gid_t Group = 54322;
