@@ -11,8 +11,9 @@
 namespace dravik::test {
 
 // Runs dravik_sim for the life of the object, in a folder of its own: Link() names its
-// terminal (with --tcp PORT among the arguments, its Modbus TCP address), State() reads the registers it holds (from its state file, written after every
-// write request). Waiting is bounded by generous deadlines only.
+// terminal (with --tcp PORT among the arguments, its Modbus TCP address), State() reads the
+// registers it holds (from its state file, written after every write request). Waiting is bounded
+// by generous deadlines only.
 class Simulator {
 public:
     explicit Simulator(std::vector<std::string> arguments = {});
