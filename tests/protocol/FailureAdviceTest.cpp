@@ -3,6 +3,7 @@
 #include "protocol/FailureAdvice.h"
 
 #include "RegisterPeer.h"
+#include "link/LineErrors.h"
 #include "link/PortFailure.h"
 #include "link/SerialDevice.h"
 #include "protocol/ReplyTimeout.h"
@@ -186,6 +187,41 @@ TEST_F(AdviceFixture, ALostAdapterAndAReadBackDifferenceSayWhatToDo) {
     const TPartialWrite partial(std::make_exception_ptr(TPortFailure("x", 33, Adapter, EIO, true)),
                                 "x", false, TWriteParts{{"a"}, {}, {}}, "");
     EXPECT_EQ(FailureAdvice(partial, 33, Resolver, Host), lost);
+}
+
+// A network line is named with its kind, and each failure gets what to check on the network or
+// at the device server; a timeout says the server answered and where the silence lies.
+TEST_F(AdviceFixture, ANetworkLineSaysWhatToCheckForEachFailure) {
+    const std::string address = "rfc2217://gw.example:4001";
+    const std::string named = W("COM5 — сетевая линия rfc2217://gw.example:4001 (RFC 2217).");
+    struct Case {
+        int Error;
+        bool Lost;
+        const char* Starts;
+    };
+    const Case cases[] = {
+        {ECONNREFUSED, false, "Сервер не принимает соединения"},
+        {ETIMEDOUT, false, "Сервер не ответил за 3 с"},
+        {EHOSTUNREACH, false, "Нет пути к узлу"},
+        {LineNameNotFound, false, "Имя gw.example не найдено"},
+        {LineRefusedByServer, true, "Сервер закрыл соединение: чаще всего порт уже занят"},
+        {LineClosedByServer, true, "Сервер закрыл соединение: чаще всего порт уже занят"},
+        {LineNoPortControl, false, "Сервер не управляет портом по RFC 2217"},
+        {LineBadAddress, false, "Адрес пишется так"},
+        {ECONNRESET, true, "Соединение прервалось во время обмена"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Error);
+        const TLines advice =
+            FailureAdvice(TPortFailure("COM5: ...", 5, address, c.Error, c.Lost), 5, {}, Host);
+        ASSERT_EQ(advice.size(), 2u);
+        EXPECT_EQ(advice[0], named);
+        EXPECT_EQ(advice[1].rfind(W(c.Starts), 0), 0u) << advice[1];
+    }
+    const TLines silence = FailureAdvice(TReplyTimeout(), 5, FixedDevice(address), Host);
+    ASSERT_EQ(silence.size(), 3u);
+    EXPECT_EQ(silence[0], named);
+    EXPECT_NE(silence[2].find("?timeout="), std::string::npos);
 }
 
 // A real line that goes away under a read: the failure knows it was lost, not refused.
