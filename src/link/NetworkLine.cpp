@@ -197,11 +197,12 @@ int TNetworkLine::ReceiveSome(TWireBytes& wire, int waitMs) {
     }
     const auto got = static_cast<size_t>(n);
     wire.append(reinterpret_cast<const char*>(bytes.data()), got);
-    if (!Answered && Heard.size() < HeardBytes) {
-        Heard.append(reinterpret_cast<const char*>(bytes.data()),
-                     std::min(got, HeardBytes - Heard.size()));
-    }
+    const size_t before = Ready.size();
     Decode(bytes.data(), got);
+    // Only data counts as what the far end said: telnet's negotiation is no text.
+    for (size_t i = before; !Answered && i < Ready.size() && Heard.size() < HeardBytes; ++i) {
+        Heard += static_cast<char>(Ready[i]);
+    }
     return 0;
 }
 

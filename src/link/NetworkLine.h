@@ -68,7 +68,7 @@ private:
     const TCancellation* Cancel = nullptr;
     uint32_t LastFrameWireMs = 0; // the far end's serial time for the last request
     bool Answered = false;        // the master got bytes: what came before is no refusal
-    std::string Heard;            // the first bytes the connection gave before any answer
+    std::string Heard;            // the first data the connection gave before any answer
 };
 
 } // namespace dravik

@@ -6,6 +6,7 @@
 #include "support/HoldingProcess.h"
 #include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
+#include "support/TcpPeer.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -278,6 +279,27 @@ TEST_F(PortCommandsTest, ASignalStopsTheScanInOrder) {
     for (const char* log : {"port6.log", "port7.log"}) {
         EXPECT_NE(ReadBytes(log).find(Cp1251("закрыт")), std::string::npos) << log;
     }
+}
+
+// The port map's network lines are listed and probed with the devices: a Modbus TCP gateway that
+// answers, and an address where nothing listens.
+TEST(PortCommandsNetworkTest, NetworkLinesAreListedAndProbed) {
+    TempDir dir;
+    Simulator gateway({"--tcp", std::to_string(FreeLoopbackPort())});
+    const std::string nobody = "tcp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    std::ofstream("net.ini") << "[ports]\r\ncom9=" << gateway.Link() << "\r\ncom10=" << nobody
+                             << "\r\n";
+    const CliRun table = Cli("ports --settings net.ini");
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("COM9   " + gateway.Link()), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("Modbus TCP"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("COM10  " + nobody), std::string::npos) << table.out;
+
+    const CliRun scan = Cli("scan --settings net.ini");
+    EXPECT_NE(scan.out.find("COM9  " + gateway.Link() + "\n"), std::string::npos)
+        << scan.out << scan.err;
+    EXPECT_NE(scan.err.find("COM10 (" + nobody + "): Connection refused"), std::string::npos)
+        << scan.err;
 }
 
 } // namespace
