@@ -106,23 +106,8 @@ int TNetworkLine::ConnectTo(const addrinfo& candidate, uint32_t start) {
     if (network.Connect(fd, candidate.ai_addr, candidate.ai_addrlen) != 0) {
         error = errno == EINPROGRESS || errno == EINTR ? EINPROGRESS : errno;
     }
-    while (error == EINPROGRESS) {
-        const uint32_t spent = clock.TickCount() - start;
-        if (spent >= ConnectBoundMs) {
-            error = ETIMEDOUT;
-        } else if (Cancelled(Cancel)) {
-            error = ECANCELED;
-        } else {
-            pollfd wait{fd, POLLOUT, 0};
-            const int wait_ms =
-                static_cast<int>(std::min<uint32_t>(ConnectBoundMs - spent, ReadRequestMs));
-            if (network.Poll(&wait, 1, wait_ms) > 0) {
-                int status = 0;
-                socklen_t size = sizeof status;
-                error = network.GetOption(fd, SOL_SOCKET, SO_ERROR, &status, &size) != 0 ? errno
-                                                                                         : status;
-            }
-        }
+    if (error == EINPROGRESS) {
+        error = AwaitConnection(fd, start);
     }
     if (error != 0) {
         network.Close(fd);
@@ -131,6 +116,33 @@ int TNetworkLine::ConnectTo(const addrinfo& candidate, uint32_t start) {
     RoundTripMs = clock.TickCount() - began; // the handshake is one round trip
     Handle = fd;
     return 0;
+}
+
+// Waits for a connect under way in short polls, within the bound counted from start and the
+// cancellation: 0 or the connection's error.
+int TNetworkLine::AwaitConnection(int fd, uint32_t start) const {
+    NetworkSocket& network = CurrentNetworkSocket();
+    Clock& clock = CurrentClock();
+    int error = EINPROGRESS;
+    while (error == EINPROGRESS) {
+        const uint32_t spent = clock.TickCount() - start;
+        if (spent >= ConnectBoundMs) {
+            error = ETIMEDOUT;
+        } else if (Cancelled(Cancel)) {
+            error = ECANCELED;
+        } else {
+            pollfd wait{fd, POLLOUT, 0};
+            const int waitMs =
+                static_cast<int>(std::min<uint32_t>(ConnectBoundMs - spent, ReadRequestMs));
+            if (network.Poll(&wait, 1, waitMs) > 0) {
+                int status = 0;
+                socklen_t size = sizeof status;
+                error = network.GetOption(fd, SOL_SOCKET, SO_ERROR, &status, &size) != 0 ? errno
+                                                                                         : status;
+            }
+        }
+    }
+    return error;
 }
 
 // A frame must leave at once, not wait for more bytes to join it; a connection whose far end

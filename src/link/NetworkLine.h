@@ -62,6 +62,7 @@ protected:
 private:
     int Connect();
     int ConnectTo(const ::addrinfo& candidate, uint32_t start);
+    int AwaitConnection(int fd, uint32_t start) const;
     void SetOptions();
 
     int Handle = -1;
