@@ -223,13 +223,14 @@ TEST_F(CliTest, RunningOutOfMemoryEndsWithAMessageAndStatusOne) {
     if (UnderSanitizer) {
         GTEST_SKIP() << "an address-space limit starves the sanitizer";
     }
-    // Some 4 MiB of comment lines: quick to read, far more than the limit once parsed.
+    // Some 12 MiB of comment lines, within the size bound and beyond what the limit leaves the
+    // program once it has started.
     std::string lines;
-    while (lines.size() < 4 * 1024 * 1024) {
+    while (lines.size() < 12 * 1024 * 1024) {
         lines += "<item>;c</item>\r\n";
     }
     WriteBytes("big.cfg", "<configure><tanks/><script>" + lines + "</script></configure>");
-    const std::string limited = "sh -c 'ulimit -v 60000; exec " + std::string(DRAVIK_BIN_DIR) +
+    const std::string limited = "sh -c 'ulimit -v 16000; exec " + std::string(DRAVIK_BIN_DIR) +
                                 "/dravik_cli check big.cfg' >cli.out 2>cli.err";
     const int raw = std::system(limited.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
