@@ -28,16 +28,22 @@ void CollectTesterComplaints(QtMsgType type, const QMessageLogContext& context,
     }
 }
 
-class TankTableModelTest : public testing::Test {
+// Fails a test whose model the tester complained about.
+class ModelTesterTest : public testing::Test {
 protected:
-    TankTableModelTest() : Previous(qInstallMessageHandler(CollectTesterComplaints)) {
+    ModelTesterTest() : Previous(qInstallMessageHandler(CollectTesterComplaints)) {
         TesterComplaints().clear();
     }
-    ~TankTableModelTest() override {
+    ~ModelTesterTest() override {
         EXPECT_TRUE(TesterComplaints().isEmpty()) << TesterComplaints().join('\n').toStdString();
         qInstallMessageHandler(Previous);
     }
 
+    QtMessageHandler Previous;
+};
+
+class TankTableModelTest : public ModelTesterTest {
+protected:
     void Fill() {
         for (int i = 0; i < 16; ++i) {
             Model.Append({i, i % 2 == 0, i, i + 10, i + 20});
@@ -48,7 +54,6 @@ protected:
         return Model.data(Model.index(row, column), role);
     }
 
-    QtMessageHandler Previous;
     TankTableModel Model;
     QAbstractItemModelTester Tester{&Model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning};
@@ -133,21 +138,12 @@ TEST_F(TankTableModelTest, EmptiesAndRefillsCleanly) {
 }
 
 // The list of a script too large for the editor, under the same tester.
-class ScriptListModelTest : public testing::Test {
+class ScriptListModelTest : public ModelTesterTest {
 protected:
-    ScriptListModelTest() : Previous(qInstallMessageHandler(CollectTesterComplaints)) {
-        TesterComplaints().clear();
-    }
-    ~ScriptListModelTest() override {
-        EXPECT_TRUE(TesterComplaints().isEmpty()) << TesterComplaints().join('\n').toStdString();
-        qInstallMessageHandler(Previous);
-    }
-
     QVariant Row(int row, int role = Qt::DisplayRole) const {
         return Model.data(Model.index(row, 0), role);
     }
 
-    QtMessageHandler Previous;
     TScriptListModel Model;
     QAbstractItemModelTester Tester{&Model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning};
