@@ -23,6 +23,8 @@
 namespace dravik::test {
 namespace {
 
+constexpr size_t LargeLineLength = 200;
+
 using ui::EditorLineBytesMax;
 using ui::EditorLinesMax;
 
@@ -155,13 +157,13 @@ TEST_F(FileCommandsTest, LoadOfAMissingOrBrokenFileLeavesTheWindowUnchanged) {
     }
 }
 
-// A file at the size bound of millions of empty items is read and parsed off the window's thread
-// (a timer on the window's loop ticks on meanwhile), and its script, too large for the editor, is
-// listed for viewing; a save keeps every line.
+// A file at the size bound is read and parsed off the window's thread (a timer on the window's
+// loop ticks on meanwhile), and its script, too large for the editor, is listed for viewing; a
+// save keeps every line.
 TEST_F(FileCommandsTest, AFileAtTheSizeBoundLoadsWhileTheWindowGoesOn) {
-    const std::string head = "<configure><tanks/><script>";
-    const std::string tail = "</script></configure>";
-    const std::string item = "<a/>";
+    const std::string head = "<configure><tanks/><script>\n";
+    const std::string tail = "</script></configure>\n";
+    const std::string item = "<item>" + std::string(LargeLineLength, '0') + "</item>\n";
     const size_t lines = (MaxFileBytes - head.size() - tail.size()) / item.size();
     const std::string path = Dir.File("large.cfg");
     {
