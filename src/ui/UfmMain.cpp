@@ -13,6 +13,7 @@
 #include "ui/ErrorGuard.h"
 #include "ui/NumberEdit.h"
 #include "ui/ScriptEditorText.h"
+#include "ui/ScriptListModel.h"
 #include "ui/ScriptMarks.h"
 #include "ui/TankCellDelegate.h"
 #include "ui/TankTableModel.h"
@@ -31,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -66,6 +68,10 @@ const QColor ProblemColour(Qt::red);
 // The script lines marked at most: a pasted file of garbage would otherwise cost a mark, a
 // converted message and a tooltip entry for each of its lines at every pause in the typing.
 constexpr int MarkedLinesMax = 500;
+// Above the lines of a script the editor cannot take; with their count.
+const QString ScriptListedNote = QStringLiteral(
+    "Скрипт слишком велик для правки в окне (строк: %1). Он показан для просмотра; запись и "
+    "сохранение возьмут его как есть.");
 const QString TimeFormat = QStringLiteral("HH:mm:ss");
 
 // A separator of eight pixels, as narrow as the toolbar's own.
@@ -301,6 +307,18 @@ void TfmMain::CreatePages() {
     mScript->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mScript->setTabChangesFocus(true);
     ScriptMarks = new TScriptMarks(*mScript);
+    lblScriptListed = new QLabel;
+    lblScriptListed->setObjectName(QStringLiteral("lblScriptListed"));
+    lblScriptListed->setWordWrap(true);
+    lblScriptListed->setContentsMargins(SizeIndent, 0, SizeIndent, 0);
+    ScriptList = new TScriptListModel(this);
+    lvScript = new QListView;
+    lvScript->setObjectName(QStringLiteral("lvScript"));
+    lvScript->setModel(ScriptList);
+    lvScript->setUniformItemSizes(true); // rows laid out as they come into sight, never all
+    lvScript->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvScript->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvScript->setTextElideMode(Qt::ElideRight);
     lblScriptSize = new QLabel;
     lblScriptSize->setObjectName(QStringLiteral("lblScriptSize"));
     lblScriptSize->setContentsMargins(SizeIndent, 0, SizeIndent, 0);
@@ -309,6 +327,8 @@ void TfmMain::CreatePages() {
     scriptLayout->setContentsMargins(0, 0, 0, 0);
     scriptLayout->setSpacing(0);
     scriptLayout->addWidget(mScript);
+    scriptLayout->addWidget(lblScriptListed);
+    scriptLayout->addWidget(lvScript);
     scriptLayout->addWidget(lblScriptSize);
 
     ReviewTimer = new QTimer(this);
@@ -402,7 +422,7 @@ void TfmMain::tvConfigChange(QTreeWidgetItem* node) {
 void TfmMain::ClearView() {
     const QScopedValueRollback filling(Filling, true);
     dsTank->Clear();
-    mScript->clear();
+    ShowScript({});
     ScheduleReview();
 }
 
@@ -416,6 +436,13 @@ void TfmMain::ViewToConfig() {
 }
 
 TTerminalConfig TfmMain::ViewConfig() const {
+    TTerminalConfig config = ViewTanks();
+    config.Script = IsScriptListed() ? ScriptList->Lines() : ScriptLines(*mScript->document());
+    return config;
+}
+
+// The view's tanks, with the number being typed into a cell, and no script.
+TTerminalConfig TfmMain::ViewTanks() const {
     TTerminalConfig config;
     const auto pending = TankCells->PendingValue();
     for (int row = 0; row < dsTank->rowCount(); ++row) {
@@ -427,13 +454,23 @@ TTerminalConfig TfmMain::ViewConfig() const {
             static_cast<uint8_t>(tank.active ? 1 : 0), tank.hmin.value_or(0), tank.hmax.value_or(0),
             tank.hhigh.value_or(0)};
     }
-    config.Script.Assign(ScriptLines(*mScript->document()));
     return config;
+}
+
+bool TfmMain::IsScriptListed() const {
+    return !lvScript->isHidden();
 }
 
 void TfmMain::ReviewView() {
     ReviewTimer->stop();
-    const TConfigReview review = ReviewConfig(ViewConfig());
+    // A listed script cannot change: its findings, made when it came, follow the tanks' as the
+    // check would give them.
+    TConfigReview review = ReviewConfig(IsScriptListed() ? ViewTanks() : ViewConfig());
+    if (IsScriptListed()) {
+        review.Problems.insert(review.Problems.end(), ListedReview.Problems.begin(),
+                               ListedReview.Problems.end());
+        review.ScriptBytes = ListedReview.ScriptBytes;
+    }
     std::map<int, TCellProblem> cells;
     std::map<int, QString> lines;
     int badLines = 0;
@@ -450,7 +487,11 @@ void TfmMain::ReviewView() {
     TankCells->MarkEditor(cells);
     dsTank->SetProblems(std::move(cells));
     ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
-    ScriptMarks->SetProblems(std::move(lines));
+    if (IsScriptListed()) {
+        ScriptList->SetProblems(std::move(lines));
+    } else {
+        ScriptMarks->SetProblems(std::move(lines));
+    }
 }
 
 // «Скрипт: 37 байт из 199», and the refused lines counted from 1, so that a mark scrolled out
@@ -475,19 +516,31 @@ void TfmMain::ScheduleReview() {
 }
 
 void TfmMain::ConfigToView() {
-    ShowConfig(ScriptText(Config->Script));
+    ShowConfig(PrepareScript(Config->Script));
 }
 
-// The script's text comes made: a load builds it on its own thread.
-void TfmMain::ShowConfig(const QString& scriptText) {
+// The script comes made ready: a load makes it so on its own thread.
+void TfmMain::ShowConfig(TPreparedScript script) {
     const QScopedValueRollback filling(Filling, true);
     for (int i = 0; i < TankCount; ++i) {
         const TTankRecord& tank = Config->Tanks[static_cast<size_t>(i)];
         dsTank->Append({i, tank.active != 0, tank.hmin, tank.hmax, tank.hhigh});
     }
     DBGridEh1->setCurrentIndex(dsTank->index(0, std::max(DBGridEh1->currentIndex().column(), 0)));
-    mScript->setPlainText(scriptText);
+    ShowScript(std::move(script));
     ScheduleReview();
+}
+
+// The editor shows the script, or, when the editor cannot take it, the list of its lines does.
+void TfmMain::ShowScript(TPreparedScript script) {
+    const QScopedValueRollback filling(Filling, true);
+    mScript->setVisible(script.InEditor);
+    lblScriptListed->setHidden(script.InEditor);
+    lvScript->setHidden(script.InEditor);
+    mScript->setPlainText(script.EditorText);
+    ScriptList->Show(script.InEditor ? TScriptLines() : Config->Script);
+    lblScriptListed->setText(ScriptListedNote.arg(ScriptList->rowCount()));
+    ListedReview = std::move(script.Review);
 }
 
 void TfmMain::DisableCommands() {
@@ -505,12 +558,6 @@ void TfmMain::UpdateCommands() {
     acWriteToFile->setEnabled(acIcRead->isEnabled());
     acLoadFromFile->setEnabled(acIcRead->isEnabled());
     acHistory->setEnabled(acIcRead->isEnabled());
-}
-
-void TfmMain::LoadConfigFile(const QString& fileName) {
-    const TXmlDocument document = ReadConfigDocument(FilePath(fileName));
-    ClearView();
-    FillConfig(document, *Config);
 }
 
 void TfmMain::SaveConfigFile(const QString& fileName) {
@@ -782,11 +829,17 @@ void TfmMain::acLoadFromFileExecute() {
 // The file is read and parsed on a thread of its own while the window goes on; the view, which
 // the load will replace, takes no edits meanwhile.
 void TfmMain::LoadIntoView(const QString& fileName) {
+    LoadThen(fileName, &TfmMain::LoadFinished);
+}
+
+// The file is read on its own thread; use takes the outcome.
+void TfmMain::LoadThen(const QString& fileName, void (TfmMain::*use)(const QString&)) {
     DisableCommands();
     pcConfig->setEnabled(false);
     ShowLastResult(QStringLiteral("Загрузка: %1…").arg(QFileInfo(fileName).fileName()));
     Load = std::make_unique<TConfigLoad>(FilePath(fileName), nullptr);
-    connect(Load.get(), &TConfigLoad::Loaded, this, [this, fileName] { LoadFinished(fileName); });
+    connect(Load.get(), &TConfigLoad::Loaded, this,
+            [this, fileName, use] { (this->*use)(fileName); });
     Load->Start();
 }
 
@@ -802,7 +855,7 @@ void TfmMain::LoadFinished(const QString& fileName) {
     }
     ClearView();
     *Config = std::move(loaded.Config);
-    ShowConfig(loaded.ScriptText);
+    ShowConfig(std::move(loaded.Script));
     setWindowModified(false);
     ShowLastResult(QStringLiteral("Загружено: %1").arg(QFileInfo(fileName).fileName()));
 }
@@ -829,12 +882,24 @@ void TfmMain::OpenFromHistory(const std::string& path) {
     LoadIntoView(QFile::decodeName(path.c_str()));
 }
 
-// The copy against the controller, the view untouched: F7's comparison with another record.
+// The copy against the controller, the view untouched: F7's comparison with another record. The
+// copy is read as a file is loaded, off the window's thread.
 void TfmMain::CompareWithHistory(const std::string& path) {
-    TTerminalConfig copy;
-    FillConfig(ReadConfigDocument(path), copy);
+    LoadThen(QFile::decodeName(path.c_str()), &TfmMain::CompareLoaded);
+}
+
+void TfmMain::CompareLoaded(const QString& fileName) {
+    TLoadedConfig loaded = Load->TakeResult();
+    Load.release()->deleteLater(); // not under its own signal
+    pcConfig->setEnabled(true);
+    if (loaded.Failure) {
+        const Finally update([this] { UpdateCommands(); });
+        ShowLastResult(QStringLiteral("Не загружено: %1").arg(QFileInfo(fileName).fileName()));
+        Guarded([&] { std::rethrow_exception(loaded.Failure); });
+        return;
+    }
     Compared = TComparedWith::Copy;
-    StartCommand(TCommandKind::Compare, copy, HistoryPath);
+    StartCommand(TCommandKind::Compare, loaded.Config, HistoryPath);
 }
 
 // The traffic window is shown beside the main one and brought to the front.

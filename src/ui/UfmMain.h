@@ -9,6 +9,7 @@
 #include "ui/ControllerCommand.h"
 #include "ui/FileDialogs.h"
 #include "ui/SaveQuestion.h"
+#include "ui/ScriptEditorText.h"
 #include "ui/UfmHistory.h"
 #include "ui/WriteQuestions.h"
 
@@ -20,6 +21,7 @@
 
 class QAction;
 class QLabel;
+class QListView;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTableView;
@@ -32,6 +34,7 @@ namespace dravik::ui {
 
 class TCommandProgress;
 class TConfigLoad;
+class TScriptListModel;
 class TScriptMarks;
 class TfmTraffic;
 class TankCellDelegate;
@@ -71,6 +74,11 @@ public:
     QWidget* tsScript;
     QTableView* DBGridEh1;
     QPlainTextEdit* mScript;
+    // In the editor's place, a script too large for it (see FitsEditor): a note saying so and
+    // the list of its lines.
+    QLabel* lblScriptListed;
+    QListView* lvScript;
+    TScriptListModel* ScriptList;
     QLabel* lblScriptSize; // the bytes the script takes in the controller
     TScriptMarks* ScriptMarks;
     TankTableModel* dsTank;
@@ -116,7 +124,6 @@ public:
     void ConfigToView();
     void DisableCommands();
     void UpdateCommands();
-    void LoadConfigFile(const QString& fileName);
     void SaveConfigFile(const QString& fileName);
     void LoadSettings();
     void SaveSettings();
@@ -165,7 +172,12 @@ private:
     void ShowAlreadyHeld(const QString& time);
     void LoadIntoView(const QString& fileName);
     void LoadFinished(const QString& fileName);
-    void ShowConfig(const QString& scriptText);
+    void ShowConfig(TPreparedScript script);
+    void ShowScript(TPreparedScript script);
+    bool IsScriptListed() const;
+    TTerminalConfig ViewTanks() const;
+    void LoadThen(const QString& fileName, void (TfmMain::*use)(const QString&));
+    void CompareLoaded(const QString& fileName);
     void OpenFromHistory(const std::string& path);
     void CompareWithHistory(const std::string& path);
     void EndCommandDisplay();
@@ -181,9 +193,10 @@ private:
     QTimer* ReviewTimer;
     std::unique_ptr<TControllerCommand> Command;
     std::unique_ptr<TConfigLoad> Load;
-    bool Filling = false;              // the window itself fills the view: no change of the user's
-    bool CloseWhenDone = false;        // the user closed the window while a command ran
-    bool CloseUnasked = false;         // a close that no user asked for: no question
+    TConfigReview ListedReview; // the check's findings in a listed script, which cannot change
+    bool Filling = false;       // the window itself fills the view: no change of the user's
+    bool CloseWhenDone = false; // the user closed the window while a command ran
+    bool CloseUnasked = false;  // a close that no user asked for: no question
     bool WriteAfterComparison = false; // the comparison running is F6's look before writing
     TComparedWith Compared = TComparedWith::View; // what the running comparison compares
     QString LastResult;
