@@ -1,6 +1,7 @@
 // Network lines against scripted TCP peers on loopback: the failures a technician meets at a
 // device server, each ending within its bound with its own code and message.
 #include "LinkTestSupport.h"
+#include "base/Cancellation.h"
 #include "link/ComPortChannel.h"
 #include "link/LineErrors.h"
 #include "link/PortFailure.h"
@@ -118,6 +119,28 @@ TEST_F(NetworkLineTest, EachFailureEndsWithItsOwnCode) {
         EXPECT_NE(std::find(c.Codes.begin(), c.Codes.end(), code), c.Codes.end()) << code;
         EXPECT_NE(message.find(W(c.Says)), std::string::npos) << message;
     }
+}
+
+// A read on a silent connection stops when the command is cancelled, as on a serial line: the
+// peer cancels once the request has reached it, and the read then waits no longer.
+TEST_F(NetworkLineTest, ACancelledCommandStopsAReadOnASilentConnection) {
+    TCancellation cancellation;
+    TcpPeer peer([&cancellation](int socket, const std::atomic<bool>& stopping) {
+        ReceiveUntil(socket, Request, 5000);
+        cancellation.Cancel();
+        while (!stopping && !ReceiveFor(socket, 100).empty()) {
+        }
+    });
+    auto channel = Channel(Address("tcp", peer.Port()));
+    channel->Cancellation = &cancellation;
+    channel->Open();
+    ASSERT_TRUE(channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
+                               static_cast<int32_t>(Request.size()), true));
+    uint8_t answer[16] = {};
+    int32_t received = 0;
+    // A reply time far beyond any test: only the cancellation can end the read.
+    EXPECT_THROW(channel->Read(answer, 7, received, 3600000, true), TCancelled);
+    EXPECT_NE(ReadBytes("port5.log").find(W("Прервано пользователем")), std::string::npos);
 }
 
 } // namespace
