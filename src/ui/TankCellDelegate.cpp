@@ -66,7 +66,7 @@ void TankCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) 
 }
 
 void TankCellDelegate::CommitPendingEdit() {
-    if (!OpenEditor || !OpenEditor->isModified() || !OpenIndex.isValid()) {
+    if (!HasPendingEdit()) {
         return;
     }
     Model.StoreCellText(OpenIndex, OpenEditor->text());
@@ -74,8 +74,12 @@ void TankCellDelegate::CommitPendingEdit() {
     setEditorData(OpenEditor, OpenIndex);
 }
 
+bool TankCellDelegate::HasPendingEdit() const {
+    return OpenEditor && OpenEditor->isModified() && OpenIndex.isValid();
+}
+
 std::optional<TankCellDelegate::TPendingValue> TankCellDelegate::PendingValue() const {
-    if (!OpenEditor || !OpenEditor->isModified() || !OpenIndex.isValid()) {
+    if (!HasPendingEdit()) {
         return std::nullopt;
     }
     const QString text = OpenEditor->text();

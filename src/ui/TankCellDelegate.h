@@ -38,6 +38,8 @@ public:
         std::optional<int32_t> Value;
     };
     std::optional<TPendingValue> PendingValue() const;
+    // Whether the open editor holds typed text not stored yet, a number or not.
+    bool HasPendingEdit() const;
 
     // Shows the problem of the open editor's cell, if it has one, on the editor itself, which
     // covers the cell's own mark.

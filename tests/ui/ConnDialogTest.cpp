@@ -42,7 +42,7 @@ protected:
                 user(*dialog);
             }
         });
-        Press(Window->acConfig);
+        Press(Ui().acConfig);
         EXPECT_TRUE(seen);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is still open";
     }

@@ -30,12 +30,12 @@ class TrafficViewTest : public WindowTest {
 protected:
     void ReadFrom(const Simulator& simulator) {
         std::ofstream(Settings) << "[ports]\r\ncom1=" << simulator.Link() << "\r\n";
-        Press(Window->acIcRead);
+        Press(Ui().acIcRead);
         ASSERT_TRUE(WaitForCommand());
         ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     }
 
-    ui::TfmTraffic& View() const { return *Window->fmTraffic; }
+    ui::TfmTraffic& View() const { return *Ui().fmTraffic; }
 
     // The view's lines with the kind each is shown as.
     std::vector<std::pair<QString, int>> Shown() const {
@@ -111,14 +111,14 @@ TEST_F(TrafficViewTest, AReadFromTheSimulatorShowsTheLogFilesLinesInUnicodeKindB
 }
 
 TEST_F(TrafficViewTest, TheShortcutAndTheToolbarButtonOpenIt) {
-    EXPECT_EQ(Window->acTraffic->toolTip(), QStringLiteral("Журнал обмена (Ctrl+L)"));
+    EXPECT_EQ(Ui().acTraffic->toolTip(), QStringLiteral("Журнал обмена (Ctrl+L)"));
 
     ASSERT_FALSE(View().isVisible());
     QTest::keyClick(Window.get(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
     EXPECT_EQ(View().windowTitle(), QStringLiteral("Журнал обмена"));
     View().close();
-    Press(Window->acTraffic);
+    Press(Ui().acTraffic);
     EXPECT_TRUE(View().isVisible());
 
     // Before any connection the folder the logs go to is shown, and opened.
@@ -149,8 +149,8 @@ TEST_F(TrafficViewTest, ALogHeldByAnotherProgramIsSaidToBeNotKept) {
     EXPECT_EQ(Canonical(View().eLogPath->text()),
               Canonical(QString::fromStdString(Dir.File("port1.log"))));
     EXPECT_TRUE(Shown().empty());
-    EXPECT_TRUE(Window->lblLastResult->text().endsWith(QStringLiteral(" · журнал не ведётся")))
-        << Window->lblLastResult->text().toStdString();
+    EXPECT_TRUE(Ui().lblLastResult->text().endsWith(QStringLiteral(" · журнал не ведётся")))
+        << Ui().lblLastResult->text().toStdString();
     ::close(held);
 }
 
@@ -191,9 +191,9 @@ TEST_F(TrafficViewTest, ALogStoppedByAFullDiskIsSaidInTheViewAndTheResult) {
         QStringLiteral("Журнал остановлен (%1):").arg(ui::FromCp1251(SystemText(ENOSPC)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return View().lblLogState->text() == said; }))
         << View().lblLogState->text().toStdString();
-    EXPECT_TRUE(Window->lblLastResult->text().contains(QStringLiteral("Считано")));
-    EXPECT_TRUE(Window->lblLastResult->text().endsWith(QStringLiteral(" · журнал остановлен")))
-        << Window->lblLastResult->text().toStdString();
+    EXPECT_TRUE(Ui().lblLastResult->text().contains(QStringLiteral("Считано")));
+    EXPECT_TRUE(Ui().lblLastResult->text().endsWith(QStringLiteral(" · журнал остановлен")))
+        << Ui().lblLastResult->text().toStdString();
 }
 
 TEST_F(TrafficViewTest, KeepsTheLastLinesOnlyAndClearsTheWindowNotTheFile) {

@@ -37,16 +37,13 @@ protected:
     // The sample with the user's edit of tank 1's alarm level.
     TTerminalConfig ShowEdited() {
         Show(Sample());
-        Window->dsTank->setData(Window->dsTank->index(0, ui::TankTableModel::ColHhigh), 91);
+        View().Tanks()->setData(View().Tanks()->index(0, ui::TankTableModel::ColHhigh), 91);
         TTerminalConfig edited = Sample();
         edited.Tanks[0].hhigh = 91;
         return edited;
     }
 
-    TTerminalConfig ViewContent() {
-        Window->ViewToConfig();
-        return *Window->Config;
-    }
+    TTerminalConfig ViewContent() { return View().CommitEdit(); }
 
     void Answer(QMessageBox::StandardButton answer) {
         Window->SaveQuestion = [this, answer](QWidget*) {
@@ -64,13 +61,13 @@ TEST_F(UnsavedChangesTest, TheCaptionMarksAnEditUntilASaveOrAWrite) {
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("dravik-conf v0.1[*]"));
     Show(Sample()); // the window's own filling is no edit
     EXPECT_FALSE(Window->isWindowModified());
-    Window->mScript->appendPlainText(QStringLiteral(" 00"));
+    View().Script()->appendPlainText(QStringLiteral(" 00"));
     EXPECT_TRUE(Window->isWindowModified());
-    Press(Window->acWriteToFile);
+    Press(Ui().acWriteToFile);
     EXPECT_FALSE(Window->isWindowModified());
     ShowEdited();
     EXPECT_TRUE(Window->isWindowModified());
-    Press(Window->acIcWrite);
+    Press(Ui().acIcWrite);
     ASSERT_TRUE(WaitForCommand());
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_FALSE(Window->isWindowModified());
@@ -90,10 +87,10 @@ TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAndFollowEachAnswer) {
             Answer(answer);
             Questions = 0;
             if (action == Read) {
-                Press(Window->acIcRead);
+                Press(Ui().acIcRead);
                 ASSERT_TRUE(WaitForCommand());
             } else if (action == Load) {
-                Press(Window->acLoadFromFile);
+                Press(Ui().acLoadFromFile);
             } else {
                 Window->close();
             }
