@@ -1,5 +1,6 @@
 #include "ui/ConfigView.h"
 
+#include "base/Text.h"
 #include "protocol/ConfigCheck.h"
 #include "protocol/ScriptCodec.h"
 #include "ui/ErrorGuard.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -227,6 +230,29 @@ void TConfigView::changeEvent(QEvent* event) {
     }
 }
 
+std::string TConfigView::WriteRefusal() {
+    const TConfigReview review = ReviewConfig(Config());
+    if (review.Problems.empty()) {
+        return {};
+    }
+    Review();
+    const TConfigProblem& first = review.Problems.front();
+    if (first.Place == TConfigProblem::ScriptLine) {
+        mScript->setTextCursor(QTextCursor(mScript->document()->findBlockByNumber(first.Index)));
+    } else if (first.Index < dsTank->rowCount()) {
+        DBGridEh1->setCurrentIndex(dsTank->index(first.Index, TankColumn(first.Field)));
+    }
+    std::string text;
+    for (const TConfigProblem& problem : review.Problems) {
+        // Each but the last ends as the box would end it alone; the box adds the last one's.
+        text += text.empty() ? problem.Message : "\r\n" + problem.Message;
+        if (&problem != &review.Problems.back()) {
+            text = WithFullStop(text);
+        }
+    }
+    return text;
+}
+
 bool TConfigView::HasTanks() const {
     return dsTank->rowCount() > 0;
 }
@@ -253,6 +279,10 @@ void TConfigView::Review() {
             cells.emplace(problem.Index,
                           TCellProblem{TankColumn(problem.Field), ShownMessage(problem.Message)});
         }
+    }
+    // Text that is no number yet is marked as the write's refusals are: it would be refused too.
+    if (const auto refusal = TankCells->PendingRefusal()) {
+        cells[refusal->first] = refusal->second;
     }
     TankCells->MarkEditor(cells);
     dsTank->SetProblems(std::move(cells));

@@ -2,6 +2,8 @@
 
 #include "config/TerminalConfig.h"
 
+#include <string>
+
 #include <QStackedWidget>
 
 class QLabel;
@@ -37,6 +39,9 @@ public:
     // The same with the script's text already made (a load makes it on its own thread).
     void Show(const TTerminalConfig& config, const QString& scriptText);
     void Clear();
+    // Every problem for which a write would refuse the configuration shown, one a line, in the
+    // order the write meets them, with the cursor put on the first; empty when it would go ahead.
+    std::string WriteRefusal();
     // Whether the grid holds the sixteen tanks (after a read or a load).
     bool HasTanks() const;
     // Marks what the write would refuse and shows the script's size now, rather than after the

@@ -78,6 +78,19 @@ bool TankCellDelegate::HasPendingEdit() const {
     return OpenEditor && OpenEditor->isModified() && OpenIndex.isValid();
 }
 
+std::optional<std::pair<int, TCellProblem>> TankCellDelegate::PendingRefusal() const {
+    if (!HasPendingEdit() || OpenEditor->text().isEmpty()) {
+        return std::nullopt;
+    }
+    const std::string typed = ToCp1251(OpenEditor->text());
+    if (ParseCellInteger(typed)) {
+        return std::nullopt;
+    }
+    return std::pair{OpenIndex.row(),
+                     TCellProblem{OpenIndex.column(), ShownMessage(TankTableModel::RefusalMessage(
+                                                          OpenIndex.column(), typed))}};
+}
+
 std::optional<TankCellDelegate::TPendingValue> TankCellDelegate::PendingValue() const {
     if (!HasPendingEdit()) {
         return std::nullopt;

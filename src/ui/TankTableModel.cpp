@@ -191,10 +191,14 @@ void TankTableModel::StoreCellText(const QModelIndex& index, const QString& text
     const std::string typed = ToCp1251(text);
     const std::optional<int32_t> number = ParseCellInteger(typed);
     if (!number) {
-        throw TCellRefusal(Format(std::string("'%s' is not a valid integer value for field '%s'"),
-                                  typed.c_str(), FieldNames[static_cast<size_t>(index.column())]));
+        throw TCellRefusal(RefusalMessage(index.column(), typed));
     }
     setData(index, *number);
+}
+
+std::string TankTableModel::RefusalMessage(int column, const std::string& typed) {
+    return Format(std::string("'%s' is not a valid integer value for field '%s'"), typed.c_str(),
+                  FieldNames[static_cast<size_t>(column)]);
 }
 
 std::optional<int32_t>& TankTableModel::Threshold(const QModelIndex& index) {

@@ -375,11 +375,20 @@ void TfmMain::acIcCompareExecute() {
 void TfmMain::StartWithView(TCommandKind kind) {
     DisableCommands();
     TTerminalConfig config;
+    std::string refusal;
     try {
         config = Ui.View->CommitEdit();
+        refusal = Ui.View->WriteRefusal();
     } catch (...) {
         UpdateCommands();
         throw;
+    }
+    if (!refusal.empty()) { // refused here, all at once, rather than by the command's first look
+        UpdateCommands();
+        ShowLastResult((WriteAfterComparison ? QStringLiteral("Запись не удалась %1")
+                                             : QStringLiteral("Сравнение не удалось %1"))
+                           .arg(QTime::currentTime().toString(TimeFormat)));
+        Raise(refusal);
     }
     StartCommand(kind, config, HistoryPath);
 }

@@ -82,6 +82,36 @@ TEST_F(LiveValidationTest, MarksTheFailingCellWithTheWritesMessage) {
     }
 }
 
+// Text that is no number is marked as the grid will refuse it, before it is stored.
+TEST_F(LiveValidationTest, MarksTextThatIsNoNumberWhileItIsTyped) {
+    Show(Sample());
+    QLineEdit* editor = TypeInto(0, TankTableModel::ColHmin, QStringLiteral("4x4"));
+    ASSERT_NE(editor, nullptr);
+    // No full stop after a quote, as the box would show it.
+    const QString message = QStringLiteral("'4x4' is not a valid integer value for field 'hmin'");
+    ASSERT_TRUE(AwaitReview([&] { return editor->toolTip() == message; }))
+        << editor->toolTip().toStdString();
+    EXPECT_EQ(CellTip(0, TankTableModel::ColHmin), message);
+    EXPECT_TRUE(
+        View().Tanks()->index(0, TankTableModel::ColHmin).data(Qt::BackgroundRole).isValid());
+}
+
+// A write refused for several reasons names every one, and the cursor goes to the first.
+TEST_F(LiveValidationTest, ARefusedWriteNamesEveryProblemAndGoesToTheFirst) {
+    TTerminalConfig config = Sample();
+    config.Tanks[4] = {1, 50, 40, 90};
+    config.Tanks[6] = {1, 10, 20, 100};
+    config.Script.Add(" zz");
+    Show(config);
+    const QString refusal = WriteRefusal();
+    EXPECT_TRUE(refusal.startsWith(CellTip(4, TankTableModel::ColHmax).chopped(1) + ".\n"))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(CellTip(6, TankTableModel::ColHhigh))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith(View().Marks()->Problem(2))) << refusal.toStdString();
+    EXPECT_EQ(View().Grid()->currentIndex(), View().Tanks()->index(4, TankTableModel::ColHmax));
+    EXPECT_TRUE(Ui().lblLastResult->text().contains(QStringLiteral("Запись не удалась")));
+}
+
 TEST_F(LiveValidationTest, AMendedValueLosesItsMarkAndMarksDoNotCountAsChanges) {
     TTerminalConfig config = Sample();
     config.Tanks[4] = {1, 50, 40, 90}; // as a file may hold it
@@ -123,7 +153,9 @@ TEST_F(LiveValidationTest, MarksRefusedScriptLinesAndShowsTheirMessageOnHover) {
     EXPECT_EQ(QToolTip::text(), bad);
     QToolTip::hideText();
 
-    EXPECT_EQ(WriteRefusal(), bad);
+    // The write names every refused line, and the cursor goes to the first.
+    EXPECT_EQ(WriteRefusal(), bad + '\n' + marks.Problem(4));
+    EXPECT_EQ(editor.textCursor().blockNumber(), 2);
 }
 
 TEST_F(LiveValidationTest, ShowsTheScriptsSizeAndWhenItIsTooLong) {

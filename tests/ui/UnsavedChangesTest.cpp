@@ -74,6 +74,37 @@ TEST_F(UnsavedChangesTest, TheCaptionMarksAnEditUntilASaveOrAWrite) {
     EXPECT_EQ(Questions, 0); // neither a save nor a write replaces the view
 }
 
+// A value typed into a cell and not yet confirmed is an edit: its loss is asked about too.
+TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAboutAValueStillBeingTyped) {
+    enum Action { Read, Load, Close };
+    for (const Action action : {Read, Load, Close}) {
+        SCOPED_TRACE(action);
+        Show(Sample());
+        Window->setWindowModified(false);
+        Questions = 0;
+        Answer(QMessageBox::Cancel);
+        QLineEdit* editor = TypeInto(0, ui::TankTableModel::ColHhigh, QStringLiteral("77"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(Window->isWindowModified());
+        switch (action) {
+        case Read:
+            QTest::keyClick(editor, Qt::Key_F5);
+            break;
+        case Load:
+            QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
+            break;
+        case Close:
+            Window->close();
+            break;
+        }
+        EXPECT_TRUE(WaitForLoad());
+        EXPECT_EQ(Questions, 1);
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_FALSE(Window->IsCommandRunning());
+        EXPECT_EQ(ViewContent().Tanks[0].hhigh, 77); // the typed value is still there
+    }
+}
+
 TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAndFollowEachAnswer) {
     enum Action { Read, Load, Close };
     for (const Action action : {Read, Load, Close}) {
