@@ -66,6 +66,7 @@ TConfigView::TConfigView(QWidget* parent) : QStackedWidget(parent) {
 QWidget* TConfigView::CreateTankPage() {
     DBGridEh1 = new QTableView;
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setAccessibleName(QStringLiteral("Резервуары"));
     // Owned by the grid, as a table widget owns its model: they go after it, never before.
     dsTank = new TankTableModel(DBGridEh1);
     dsTank->setObjectName(QStringLiteral("dsTank"));
@@ -101,6 +102,7 @@ QWidget* TConfigView::CreateTankPage() {
 QWidget* TConfigView::CreateScriptPage() {
     mScript = new QPlainTextEdit;
     mScript->setObjectName(QStringLiteral("mScript"));
+    mScript->setAccessibleName(QStringLiteral("Схема"));
     mScript->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mScript->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Lines wrap, so no sideways bar; a script longer than the page shows that there is more.

@@ -119,6 +119,7 @@ void TankCellDelegate::MarkEditor(const std::map<int, TCellProblem>& problems) {
     }
     OpenEditor->setPalette(palette);
     OpenEditor->setToolTip(marked ? found->second.Text : QString());
+    OpenEditor->setAccessibleDescription(marked ? found->second.Text : QString());
 }
 
 } // namespace dravik::ui

@@ -17,7 +17,8 @@ const QColor ProblemBackground(255, 200, 200);
 const QColor ProblemForeground(Qt::black);
 
 bool IsMarkRole(int role) {
-    return role == Qt::ToolTipRole || role == Qt::BackgroundRole || role == Qt::ForegroundRole;
+    return role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole ||
+           role == Qt::BackgroundRole || role == Qt::ForegroundRole;
 }
 
 constexpr std::array<const char*, TankTableModel::ColumnCount> FieldNames = {
@@ -93,6 +94,7 @@ QVariant TankTableModel::ProblemData(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: // a screen reader says why the cell is refused
         return found->second.Text;
     case Qt::BackgroundRole:
         return ProblemBackground;
@@ -153,7 +155,8 @@ void TankTableModel::SetProblems(std::map<int, TCellProblem> problems) {
             if (row >= 0 && row < rowCount()) {
                 const QModelIndex cell = index(row, problem.Column);
                 emit dataChanged(cell, cell,
-                                 {Qt::ToolTipRole, Qt::BackgroundRole, Qt::ForegroundRole});
+                                 {Qt::ToolTipRole, Qt::AccessibleDescriptionRole,
+                                  Qt::BackgroundRole, Qt::ForegroundRole});
             }
         }
     }

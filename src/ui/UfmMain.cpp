@@ -184,6 +184,7 @@ void TfmMain::CreateActions() {
 // The shortcut is named in the tooltip: «Считать из контроллера (F5)».
 void TfmMain::SetShortcut(QAction* action, const QKeySequence& keys, const QString& hint) {
     action->setShortcut(keys);
+    action->setIconText(hint); // never shown beside the icon, but a screen reader's name
     action->setToolTip(
         QStringLiteral("%1 (%2)").arg(hint, keys.toString(QKeySequence::NativeText)));
 }
@@ -208,6 +209,8 @@ void TfmMain::CreateToolBar() {
         QWidget* button = Ui.ToolBar1->widgetForAction(action);
         button->setFixedSize(ToolButtonSize);
         button->setFocusPolicy(Qt::TabFocus); // the keyboard reaches every command
+        // The file buttons show no caption; a screen reader says what their tooltips say.
+        button->setAccessibleName(action->iconText());
     }
     addToolBar(Qt::TopToolBarArea, Ui.ToolBar1);
 }
@@ -262,6 +265,7 @@ void TfmMain::CreateView() {
 void TfmMain::CreateTree() {
     Ui.tvConfig = new QTreeWidget(this);
     Ui.tvConfig->setObjectName(QStringLiteral("tvConfig"));
+    Ui.tvConfig->setAccessibleName(QStringLiteral("Разделы"));
     Ui.tvConfig->setFixedWidth(TreeWidth);
     Ui.tvConfig->setIndentation(TreeIndentation);
     Ui.tvConfig->setHeaderHidden(true);

@@ -84,6 +84,7 @@ TfmTraffic::TfmTraffic(QWidget* parent)
     lblLogState->setObjectName(QStringLiteral("lblLogState"));
     eLogPath = new QLineEdit(this);
     eLogPath->setObjectName(QStringLiteral("eLogPath"));
+    eLogPath->setAccessibleName(QStringLiteral("Файл журнала"));
     eLogPath->setReadOnly(true);
     btnOpenFolder = new QPushButton(QStringLiteral("Открыть папку"), this);
     btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
@@ -93,6 +94,7 @@ TfmTraffic::TfmTraffic(QWidget* parent)
 
     mTraffic = new QPlainTextEdit(this);
     mTraffic->setObjectName(QStringLiteral("mTraffic"));
+    mTraffic->setAccessibleName(QStringLiteral("Журнал обмена"));
     mTraffic->setReadOnly(true);
     mTraffic->setLineWrapMode(QPlainTextEdit::NoWrap);
     mTraffic->setMaximumBlockCount(MaxLines);
