@@ -204,6 +204,7 @@ void TfmConn::ShowRow(int row) {
     dsPorts->setItem(row, pcAdapter, Cell(AdapterText(port)));
     dsPorts->item(row, pcAdapter)->setToolTip(AdapterText(port)); // the column may cut it
     dsPorts->setItem(row, pcState, Cell(FromCp1251(PortStateText(port))));
+    dsPorts->item(row, pcState)->setToolTip(dsPorts->item(row, pcState)->text()); // whole
     if (!port.ById.empty()) {
         dsPorts->item(row, pcDevice)->setToolTip(QString::fromStdString(port.ById));
     }

@@ -17,6 +17,8 @@
 #include "ui/UiLook.h"
 #include "ui/UiText.h"
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -577,19 +579,33 @@ void TfmMain::acConfigExecute() {
     Terminal->Resolver = MakePortResolver(SettingsPath);
     TfmConn fmConn(this, Terminal->Resolver, QString::fromStdString(SettingsPath));
     fmConn.eComPort->SetNumber(Terminal->Port);
-    fmConn.AddPortEntry = [this, &fmConn](const std::string& device) {
-        const std::optional<int32_t> number = FreePortNumber(Terminal->Resolver);
+    // Numbers given to devices while the dialog is open reach the file only with «OK»: «Отмена»
+    // leaves the settings as they were.
+    std::map<int32_t, std::string> added;
+    const TPortResolver fileMap = Terminal->Resolver;
+    // A copy for each resolver: the dialog's searches read it on threads of their own.
+    const auto withAdded = [&fileMap](std::map<int32_t, std::string> entries) -> TPortResolver {
+        return [fileMap, entries = std::move(entries)](int32_t port) {
+            const auto found = entries.find(port);
+            return found != entries.end() ? found->second : fileMap(port);
+        };
+    };
+    fmConn.AddPortEntry = [&](const std::string& device) {
+        const std::optional<int32_t> number = FreePortNumber(withAdded(added));
         if (!number) {
             Raise(Cp1251("Нет свободного номера COM"));
         }
-        SavePortDevice(SettingsPath, *number, device);
-        Terminal->Resolver = MakePortResolver(SettingsPath); // one that knows the new entry
-        fmConn.SetResolver(Terminal->Resolver);
+        added[*number] = device;
+        fmConn.SetResolver(withAdded(added)); // one that knows the new entry
         return *number;
     };
     if (fmConn.exec() != QDialog::Accepted || !fmConn.eComPort->Number()) {
         return;
     }
+    for (const auto& [number, device] : added) {
+        SavePortDevice(SettingsPath, number, device);
+    }
+    Terminal->Resolver = MakePortResolver(SettingsPath);
     Terminal->Disconnect();
     Terminal->Port = static_cast<uint8_t>(*fmConn.eComPort->Number() & PortMask);
     ShowLastResult({});
