@@ -77,6 +77,12 @@ QAction* MakeAction(QObject* owner, const char* name, const QString& caption, co
     return action;
 }
 
+// A failure's message as the box shows it.
+QString FailureText(const std::exception& failure) {
+    const auto* own = dynamic_cast<const Exception*>(&failure);
+    return own != nullptr ? ShownMessage(own->message()) : QString::fromLocal8Bit(failure.what());
+}
+
 // Paths reach the core as the bytes the file system uses.
 std::string FilePath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
@@ -436,14 +442,19 @@ void TfmMain::CommandFinished() {
         close();
         return;
     }
-    Guarded(
+    const bool shown = Guarded(
         [&] {
             const Finally update([this] { UpdateCommands(); });
             ShowOutcome(*done);
         },
         [&](const std::exception& failure) {
+            Ui.fmTraffic->ShowOutcome(LastResult + QStringLiteral(": ") + FailureText(failure),
+                                      true);
             return CommandAdvice(failure, done->Port(), done->Resolver(), AdviceHost);
         });
+    if (shown && !IsCommandRunning()) { // a write after its look has its own outcome to come
+        Ui.fmTraffic->ShowOutcome(LastResult, false);
+    }
 }
 
 void TfmMain::ShowOutcome(const TControllerCommand& command) {
@@ -681,6 +692,8 @@ void TfmMain::CompareWithHistory(const std::string& path) {
 
 // The traffic window is shown beside the main one and brought to the front.
 void TfmMain::acTrafficExecute() {
+    // Brought back from the task bar too, as the key promises.
+    Ui.fmTraffic->setWindowState(Ui.fmTraffic->windowState() & ~Qt::WindowMinimized);
     Ui.fmTraffic->show();
     Ui.fmTraffic->raise();
     Ui.fmTraffic->activateWindow();
