@@ -107,8 +107,7 @@ void Write(benchmark::State& state, int lines) {
 void Read(benchmark::State& state, int lines) {
     const std::string text = ConfigToXml(Config(lines));
     for (auto _ : state) {
-        TTerminalConfig config;
-        FillConfig(ParseConfigText(text), config);
+        TTerminalConfig config = ParseConfig(text);
         benchmark::DoNotOptimize(config);
     }
     SetLines(state, lines);
@@ -137,8 +136,7 @@ void RegisterAll() {
     for (int lines : sizes) {
         const std::string bytes = std::to_string(ConfigToXml(Config(lines)).size()) + " bytes";
         Register("ConfigToXml, " + LinesName(lines) + " (" + bytes + ")", lines, Write);
-        Register("ParseConfigText + FillConfig, " + LinesName(lines) + " (" + bytes + ")", lines,
-                 Read);
+        Register("ParseConfig, " + LinesName(lines) + " (" + bytes + ")", lines, Read);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 
 #include "base/IntegerText.h"
+#include "base/NameCompare.h"
 #include "config/FileContent.h"
 #include "config/SafeFile.h"
 #include "config/XmlReader.h"
@@ -81,6 +82,38 @@ void FillTank(const TXmlNode& item, TTerminalConfig& config) {
     tank.hhigh = Low32(ReadIntegerAttribute(item, HhighName, MissingThreshold));
 }
 
+// Fills a record from the items of the tanks and the script as the reader settles each; a later
+// list of the same name replaces an earlier one, as the document's last child of that name
+// would be the one read.
+class TConfigFiller : public TXmlListSink {
+public:
+    TTerminalConfig Config;
+
+    bool Streams(std::string_view name) const override {
+        return SameNameIgnoringCase(name, TanksName) || SameNameIgnoringCase(name, ScriptName);
+    }
+
+    void Begin(std::string_view name) override {
+        InScript = SameNameIgnoringCase(name, ScriptName);
+        if (InScript) {
+            Config.Script.Clear();
+        } else {
+            Config.Tanks.fill(TTankRecord{});
+        }
+    }
+
+    void Take(TXmlNode child) override {
+        if (InScript) {
+            Config.Script.Add(child.Value);
+        } else {
+            FillTank(child, Config);
+        }
+    }
+
+private:
+    bool InScript = false;
+};
+
 } // namespace
 
 int64_t ReadIntegerAttribute(const TXmlNode& node, const std::string& name, int64_t fallback) {
@@ -114,12 +147,14 @@ void SaveConfigFile(const std::string& path, const TTerminalConfig& config) {
     ReplaceFile(path, ConfigToXml(config));
 }
 
-TXmlDocument ReadConfigDocument(const std::string& path) {
-    return ParseConfigText(ReadFileContent(path));
+TTerminalConfig ReadConfigFile(const std::string& path) {
+    return ParseConfig(ReadFileContent(path));
 }
 
-TXmlDocument ParseConfigText(const std::string& bytes) {
-    return ParseXml(bytes);
+TTerminalConfig ParseConfig(std::string_view bytes) {
+    TConfigFiller filler;
+    ParseXml(bytes, filler);
+    return std::move(filler.Config);
 }
 
 void FillConfig(const TXmlDocument& document, TTerminalConfig& config) {
@@ -134,7 +169,6 @@ void FillConfig(const TXmlDocument& document, TTerminalConfig& config) {
         }
     }
     if (const TXmlNode* script = root->FindChild(ScriptName)) {
-        config.Script.Reserve(script->Children.size()); // no growth copies of a long script
         for (const TXmlNode& line : script->Children) {
             config.Script.Add(line.Value);
         }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravik {
@@ -22,18 +23,22 @@ struct TTankRecord {
 // lines are kept.
 class TScriptLines {
 public:
-    int Count() const { return static_cast<int>(Lines.size()); }
-    const std::string& operator[](int index) const { return Lines.at(static_cast<size_t>(index)); }
-    void Add(std::string line) { Lines.push_back(std::move(line)); }
-    void Assign(const TScriptLines& other) { Lines = other.Lines; }
-    void Assign(std::vector<std::string> lines) { Lines = std::move(lines); }
-    void Clear() { Lines.clear(); }
-    void Reserve(size_t count) { Lines.reserve(count); }
+    int Count() const { return static_cast<int>(Ends.size()); }
+    std::string_view operator[](int index) const;
+    void Add(std::string_view line);
+    void Assign(const TScriptLines& other) { *this = other; }
+    void Assign(const std::vector<std::string>& lines);
+    void Clear();
+    // Room for count lines of bytes in all, so that filling them copies nothing on the way.
+    void Reserve(size_t count, size_t bytes);
 
     bool operator==(const TScriptLines&) const = default;
 
 private:
-    std::vector<std::string> Lines;
+    // The lines one after another, and where each ends: a file of millions of empty lines costs
+    // four bytes a line, where a string each took eight times that.
+    std::string Text;
+    std::vector<uint32_t> Ends;
 };
 
 // One complete controller configuration: sixteen tanks (index i is tank number i + 1 to the

@@ -32,6 +32,7 @@ const char* const StylesheetEndOfData = "Invalid Stylesheet: Unexpected end of d
 const char* const DocTypeEndOfData = "Invalid DocType: Unexpected end of data";
 const char* const InstructionEndOfData = "Invalid Processing Instruction: Unexpected end of data";
 
+constexpr int StreamedDepth = 2; // the document element's children: its own is 1
 constexpr std::string_view CommentOpen = "<!--";
 constexpr std::string_view CommentClose = "--";
 constexpr std::string_view CDataOpen = "<![CDATA[";
@@ -106,7 +107,7 @@ size_t Reference(std::string_view text, char& byte) {
 
 class TXmlReader {
 public:
-    explicit TXmlReader(std::string_view bytes) : In(bytes) {}
+    TXmlReader(std::string_view bytes, TXmlListSink* sink) : In(bytes), Sink(sink) {}
 
     TXmlDocument Parse() {
         TXmlDocument document;
@@ -118,6 +119,7 @@ public:
 private:
     std::string_view In;
     size_t Pos = 0;
+    TXmlListSink* Sink; // none: every node stays in the document
 
     int Peek(size_t ahead = 0) const {
         return Pos + ahead < In.size() ? static_cast<unsigned char>(In[Pos + ahead]) : -1;
@@ -313,10 +315,80 @@ private:
             ++Pos;
         } else if (c == '?') {
             Raise(Format(ExpectedEndOfTag, Character(c).c_str()));
+        } else if (depth == StreamedDepth && Sink != nullptr && Sink->Streams(node.Name)) {
+            Sink->Begin(node.Name);
+            ParseStreamedContent(node, depth);
         } else {
             ParseContent(node, depth);
         }
         return node;
+    }
+
+    // The same content as ParseContent and SettleContent leave, each child handed on as soon as
+    // it is known to stay. Text before the first markup waits: it is the value when no markup
+    // follows.
+    void ParseStreamedContent(TXmlNode& node, int depth) {
+        bool markup = false;
+        std::vector<std::string_view> leading;
+        for (;;) {
+            const size_t open = In.find('<', Pos);
+            if (open == std::string_view::npos) {
+                Raise(ElementEndOfData);
+            }
+            const std::string_view run = In.substr(Pos, open - Pos);
+            if (!markup && !run.empty()) {
+                leading.push_back(run);
+            } else if (!run.empty() && !IsLayoutOnly(run)) {
+                Sink->Take(TextNode(run));
+            }
+            Pos = open;
+            if (LookingAt(EndTagOpen)) {
+                ParseEndTag(node.Name);
+                break;
+            }
+            if (Peek(1) == '?') {
+                SkipInstruction();
+                continue;
+            }
+            if (!markup) {
+                for (const std::string_view text : leading) {
+                    if (!IsLayoutOnly(text)) {
+                        Sink->Take(TextNode(text));
+                    }
+                }
+                markup = true;
+            }
+            Sink->Take(ParseChild(depth));
+        }
+        if (!markup) {
+            std::string text;
+            for (const std::string_view part : leading) {
+                text += part;
+            }
+            node.Value = DecodeXmlReferences(text);
+        }
+    }
+
+    // The markup child at Pos: an element, a comment or a CDATA section.
+    TXmlNode ParseChild(int depth) {
+        if (Peek(1) == '!' && Peek(2) == '[') {
+            return ValueNode(TXmlNodeKind::CData, ParseCData());
+        }
+        if (Peek(1) == '!') {
+            return ValueNode(TXmlNodeKind::Comment, ParseComment());
+        }
+        return ParseElement(depth + 1);
+    }
+
+    static TXmlNode ValueNode(TXmlNodeKind kind, std::string value) {
+        TXmlNode node;
+        node.Kind = kind;
+        node.Value = std::move(value);
+        return node;
+    }
+
+    static TXmlNode TextNode(std::string_view raw) {
+        return ValueNode(TXmlNodeKind::Text, DecodeXmlReferences(raw));
     }
 
     void ParseContent(TXmlNode& node, int depth) {
@@ -341,22 +413,14 @@ private:
                 SkipInstruction(); // leaves no child: text around it may still be all there is
                 continue;
             }
-            if (Peek(1) == '!' && Peek(2) == '[') {
-                AddChild(node, TXmlNodeKind::CData, ParseCData());
-            } else if (Peek(1) == '!') {
-                AddChild(node, TXmlNodeKind::Comment, ParseComment());
-            } else {
-                node.Children.push_back(ParseElement(depth + 1));
-            }
+            node.Children.push_back(ParseChild(depth));
             markup = true;
         }
         SettleContent(node);
     }
 
     static void AddChild(TXmlNode& node, TXmlNodeKind kind, std::string value) {
-        TXmlNode& child = node.Children.emplace_back();
-        child.Kind = kind;
-        child.Value = std::move(value);
+        node.Children.push_back(ValueNode(kind, std::move(value)));
     }
 
     // Text alone is the element's value; beside markup, text runs become children unless they
@@ -414,7 +478,11 @@ std::string DecodeXmlReferences(std::string_view raw) {
 }
 
 TXmlDocument ParseXml(std::string_view bytes) {
-    return TXmlReader(bytes).Parse();
+    return TXmlReader(bytes, nullptr).Parse();
+}
+
+TXmlDocument ParseXml(std::string_view bytes, TXmlListSink& sink) {
+    return TXmlReader(bytes, &sink).Parse();
 }
 
 } // namespace dravik

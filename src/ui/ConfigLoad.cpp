@@ -27,12 +27,8 @@ void TConfigLoad::Start() {
 
 void TConfigLoad::Run() {
     try {
-        {
-            // The document goes before the text is built: the two never take memory together.
-            const TXmlDocument document = ReadConfigDocument(Path);
-            FillConfig(document, Result.Config);
-        }
-        Result.ScriptText = ScriptText(Result.Config.Script);
+        Result.Config = ReadConfigFile(Path);
+        Result.Script = PrepareScript(Result.Config.Script);
     } catch (...) {
         Result.Failure = std::current_exception(); // shown by the window, as a failure of its own
     }

@@ -1,27 +1,27 @@
 #pragma once
 
 #include "config/TerminalConfig.h"
+#include "ui/ScriptEditorText.h"
 
 #include <exception>
 #include <string>
 
 #include <QObject>
-#include <QString>
 
 class QThread;
 
 namespace dravik::ui {
 
-// What a load hands the window: the record, and the script's text as the editor shows it, or
-// the failure that stopped it.
+// What a load hands the window: the record, and its script made ready for the window, or the
+// failure that stopped it.
 struct TLoadedConfig {
     TTerminalConfig Config;
-    QString ScriptText;
+    TPreparedScript Script;
     std::exception_ptr Failure;
 };
 
-// Reads, parses and fills a .cfg file on a thread of its own, and builds the script editor's
-// text there too: a file near the size bound takes seconds, which the window must not wait for.
+// Reads, parses and fills a .cfg file on a thread of its own, and makes its script ready for the
+// window there too: a file near the size bound takes seconds, which the window must not wait for.
 // Destroying it waits for the load under way.
 class TConfigLoad : public QObject {
     Q_OBJECT

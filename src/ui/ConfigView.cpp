@@ -5,6 +5,7 @@
 #include "protocol/ScriptCodec.h"
 #include "ui/ErrorGuard.h"
 #include "ui/ScriptEditorText.h"
+#include "ui/ScriptListModel.h"
 #include "ui/ScriptMarks.h"
 #include "ui/TankCellDelegate.h"
 #include "ui/TankTableModel.h"
@@ -16,6 +17,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -36,6 +38,10 @@ const QColor ProblemColour(Qt::red);
 // The script lines marked at most: a pasted file of garbage would otherwise cost a mark, a
 // converted message and a tooltip entry for each of its lines at every pause in the typing.
 constexpr int MarkedLinesMax = 500;
+// Above the lines of a script the editor cannot take; with their count.
+const QString ScriptListedNote = QStringLiteral(
+    "Скрипт слишком велик для правки в окне (строк: %1). Он показан для просмотра; запись и "
+    "сохранение возьмут его как есть.");
 // The widest value a threshold shows in use: a level in percent.
 const QString WidestValue = QStringLiteral("100");
 
@@ -61,6 +67,7 @@ TConfigView::TConfigView(QWidget* parent) : QStackedWidget(parent) {
     connect(ReviewTimer, &QTimer::timeout, this, [this] { Guarded([this] { Review(); }); });
     tsTank = AddPage("tsTank", QStringLiteral("Резервуары"), CreateTankPage());
     tsScript = AddPage("tsScript", QStringLiteral("Схема"), CreateScriptPage());
+    FillScript({}, {}); // the editor, empty, until a script comes
 }
 
 QWidget* TConfigView::CreateTankPage() {
@@ -115,11 +122,26 @@ QWidget* TConfigView::CreateScriptPage() {
     // A narrow page wraps the line rather than cutting it; the tooltip holds it too.
     lblScriptSize->setWordWrap(true);
     connect(mScript, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+    lblScriptListed = new QLabel;
+    lblScriptListed->setObjectName(QStringLiteral("lblScriptListed"));
+    lblScriptListed->setWordWrap(true);
+    lblScriptListed->setContentsMargins(SizeIndent, 0, SizeIndent, 0);
+    ListedLines = new TScriptListModel(this);
+    lvScript = new QListView;
+    lvScript->setObjectName(QStringLiteral("lvScript"));
+    lvScript->setAccessibleName(QStringLiteral("Схема"));
+    lvScript->setModel(ListedLines);
+    lvScript->setUniformItemSizes(true); // rows laid out as they come into sight, never all
+    lvScript->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvScript->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvScript->setTextElideMode(Qt::ElideRight);
     auto* script = new QWidget;
     auto* layout = new QVBoxLayout(script);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(mScript);
+    layout->addWidget(lblScriptListed);
+    layout->addWidget(lvScript);
     layout->addWidget(lblScriptSize);
     return script;
 }
@@ -136,6 +158,12 @@ QWidget* TConfigView::AddPage(const char* name, const QString& caption, QWidget*
 }
 
 TTerminalConfig TConfigView::Config() const {
+    TTerminalConfig config = ShownTanks();
+    config.Script = IsScriptListed() ? ListedLines->Lines() : ScriptLines(*mScript->document());
+    return config;
+}
+
+TTerminalConfig TConfigView::ShownTanks() const {
     TTerminalConfig config;
     const auto pending = TankCells->PendingValue();
     for (int row = 0; row < dsTank->rowCount(); ++row) {
@@ -147,8 +175,11 @@ TTerminalConfig TConfigView::Config() const {
             static_cast<uint8_t>(tank.active ? 1 : 0), tank.hmin.value_or(0), tank.hmax.value_or(0),
             tank.hhigh.value_or(0)};
     }
-    config.Script.Assign(ScriptLines(*mScript->document()));
     return config;
+}
+
+bool TConfigView::IsScriptListed() const {
+    return !lvScript->isHidden();
 }
 
 TTerminalConfig TConfigView::CommitEdit() {
@@ -165,10 +196,10 @@ bool TConfigView::HasPendingEdit() const {
 }
 
 void TConfigView::Show(const TTerminalConfig& config) {
-    Show(config, ScriptText(config.Script));
+    Show(config, PrepareScript(config.Script));
 }
 
-void TConfigView::Show(const TTerminalConfig& config, const QString& scriptText) {
+void TConfigView::Show(const TTerminalConfig& config, TPreparedScript script) {
     Clear();
     const QScopedValueRollback filling(Filling, true);
     for (int i = 0; i < TankCount; ++i) {
@@ -177,19 +208,27 @@ void TConfigView::Show(const TTerminalConfig& config, const QString& scriptText)
     }
     DBGridEh1->setCurrentIndex(dsTank->index(0, std::max(DBGridEh1->currentIndex().column(), 0)));
     FitGrid();
-    FillScript(scriptText);
+    FillScript(std::move(script), config.Script);
     ReviewTimer->start();
 }
 
-// The one place that fills the script editor.
-void TConfigView::FillScript(const QString& scriptText) {
-    mScript->setPlainText(scriptText);
+// The one place that fills the script: the editor shows it, or, when the editor cannot take it,
+// the list of its lines does.
+void TConfigView::FillScript(TPreparedScript script, const TScriptLines& lines) {
+    const QScopedValueRollback filling(Filling, true);
+    mScript->setVisible(script.InEditor);
+    lblScriptListed->setHidden(script.InEditor);
+    lvScript->setHidden(script.InEditor);
+    mScript->setPlainText(script.EditorText);
+    ListedLines->Show(script.InEditor ? TScriptLines() : lines);
+    lblScriptListed->setText(ScriptListedNote.arg(ListedLines->rowCount()));
+    ListedReview = std::move(script.Review);
 }
 
 void TConfigView::Clear() {
     const QScopedValueRollback filling(Filling, true);
     dsTank->Clear();
-    mScript->clear();
+    FillScript({}, {});
     ReviewTimer->start();
 }
 
@@ -233,13 +272,15 @@ void TConfigView::changeEvent(QEvent* event) {
 }
 
 std::string TConfigView::WriteRefusal() {
-    const TConfigReview review = ReviewConfig(Config());
+    const TConfigReview review = CurrentReview();
     if (review.Problems.empty()) {
         return {};
     }
     Review();
     const TConfigProblem& first = review.Problems.front();
-    if (first.Place == TConfigProblem::ScriptLine) {
+    if (first.Place == TConfigProblem::ScriptLine && IsScriptListed()) {
+        lvScript->setCurrentIndex(ListedLines->index(first.Index));
+    } else if (first.Place == TConfigProblem::ScriptLine) {
         mScript->setTextCursor(QTextCursor(mScript->document()->findBlockByNumber(first.Index)));
     } else if (first.Index < dsTank->rowCount()) {
         DBGridEh1->setCurrentIndex(dsTank->index(first.Index, TankColumn(first.Field)));
@@ -266,9 +307,22 @@ void TConfigView::Changed() {
     ReviewTimer->start();
 }
 
+// A listed script cannot change: its findings, made when it came, follow the tanks' as the check
+// would give them.
+TConfigReview TConfigView::CurrentReview() const {
+    if (!IsScriptListed()) {
+        return ReviewConfig(Config());
+    }
+    TConfigReview review = ReviewConfig(ShownTanks());
+    review.Problems.insert(review.Problems.end(), ListedReview.Problems.begin(),
+                           ListedReview.Problems.end());
+    review.ScriptBytes = ListedReview.ScriptBytes;
+    return review;
+}
+
 void TConfigView::Review() {
     ReviewTimer->stop();
-    const TConfigReview review = ReviewConfig(Config());
+    const TConfigReview review = CurrentReview();
     std::map<int, TCellProblem> cells;
     std::map<int, QString> lines;
     int badLines = 0;
@@ -289,7 +343,11 @@ void TConfigView::Review() {
     TankCells->MarkEditor(cells);
     dsTank->SetProblems(std::move(cells));
     ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
-    ScriptMarks->SetProblems(std::move(lines));
+    if (IsScriptListed()) {
+        ListedLines->SetProblems(std::move(lines));
+    } else {
+        ScriptMarks->SetProblems(std::move(lines));
+    }
 }
 
 // «Скрипт: 37 байт из 199», and the refused lines counted from 1, so that a mark scrolled out

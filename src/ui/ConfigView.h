@@ -1,18 +1,22 @@
 #pragma once
 
 #include "config/TerminalConfig.h"
+#include "protocol/ConfigCheck.h"
+#include "ui/ScriptEditorText.h"
 
 #include <string>
 
 #include <QStackedWidget>
 
 class QLabel;
+class QListView;
 class QPlainTextEdit;
 class QTableView;
 class QTimer;
 
 namespace dravik::ui {
 
+class TScriptListModel;
 class TScriptMarks;
 class TankCellDelegate;
 class TankTableModel;
@@ -36,8 +40,8 @@ public:
     bool HasPendingEdit() const;
     // Replaces what is shown; neither is an edit.
     void Show(const TTerminalConfig& config);
-    // The same with the script's text already made (a load makes it on its own thread).
-    void Show(const TTerminalConfig& config, const QString& scriptText);
+    // The same with the script made ready (a load makes it so on its own thread).
+    void Show(const TTerminalConfig& config, TPreparedScript script);
     void Clear();
     // Every problem for which a write would refuse the configuration shown, one a line, in the
     // order the write meets them, with the cursor put on the first; empty when it would go ahead.
@@ -55,6 +59,9 @@ public:
     QTableView* Grid() const { return DBGridEh1; }
     TankTableModel* Tanks() const { return dsTank; }
     QPlainTextEdit* Script() const { return mScript; }
+    QListView* ScriptList() const { return lvScript; }
+    // Whether the script is too large for the editor and shown as a list of its lines instead.
+    bool IsScriptListed() const;
     TScriptMarks* Marks() const { return ScriptMarks; }
     QLabel* ScriptSize() const { return lblScriptSize; }
     QWidget* TankPage() const { return tsTank; }
@@ -73,7 +80,9 @@ private:
     QWidget* CreateTankPage();
     QWidget* CreateScriptPage();
     QWidget* AddPage(const char* name, const QString& caption, QWidget* content);
-    void FillScript(const QString& scriptText);
+    void FillScript(TPreparedScript script, const TScriptLines& lines);
+    TTerminalConfig ShownTanks() const; // the tanks with the number being typed, no script
+    TConfigReview CurrentReview() const;
     void Changed();
     void ShowScriptSize(int bytes, int badLines, int firstBadLine);
 
@@ -83,6 +92,12 @@ private:
     QPlainTextEdit* mScript;
     TScriptMarks* ScriptMarks;
     QLabel* lblScriptSize; // the bytes the script takes in the controller
+    // In the editor's place, a script too large for it (see FitsEditor): a note saying so and
+    // the list of its lines.
+    QLabel* lblScriptListed;
+    QListView* lvScript;
+    TScriptListModel* ListedLines;
+    TConfigReview ListedReview; // the check's findings in a listed script, which cannot change
     QWidget* tsTank;
     QWidget* tsScript;
     QTimer* ReviewTimer;

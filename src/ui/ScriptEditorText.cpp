@@ -16,18 +16,56 @@ constexpr QChar CarriageReturnPicture = QChar(0x240D);
 constexpr QChar DocumentBreaks[] = {QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator),
                                     QChar(0xFDD0), QChar(0xFDD1)};
 
+constexpr QChar Ellipsis = QChar(0x2026);
+
 } // namespace
+
+bool FitsEditor(const TScriptLines& script) {
+    if (script.Count() > EditorLinesMax) {
+        return false;
+    }
+    size_t bytes = 0;
+    for (int i = 0; i < script.Count(); ++i) {
+        const size_t length = script[i].size();
+        if (length > EditorLineBytesMax) {
+            return false;
+        }
+        bytes += length;
+    }
+    return bytes <= EditorBytesMax;
+}
+
+TPreparedScript PrepareScript(const TScriptLines& script) {
+    if (FitsEditor(script)) {
+        return {true, ScriptText(script), {}};
+    }
+    TTerminalConfig alone;
+    alone.Script = script;
+    TConfigReview review = ReviewConfig(alone);
+    std::erase_if(review.Problems, [](const TConfigProblem& problem) {
+        return problem.Place != TConfigProblem::ScriptLine;
+    });
+    return {false, QString(), std::move(review)};
+}
+
+QString ShownLine(std::string_view line) {
+    const bool cut = line.size() > EditorLineBytesMax;
+    QString shown = FromCp1251(std::string(line.substr(0, EditorLineBytesMax)));
+    shown.replace(CarriageReturn, CarriageReturnPicture);
+    return cut ? shown + Ellipsis : shown;
+}
 
 QString ScriptText(const TScriptLines& script) {
     QStringList lines;
     for (int i = 0; i < script.Count(); ++i) {
-        lines.append(FromCp1251(script[i]).replace(CarriageReturn, CarriageReturnPicture));
+        lines.append(
+            FromCp1251(std::string(script[i])).replace(CarriageReturn, CarriageReturnPicture));
     }
     const bool lastEmpty = !lines.isEmpty() && lines.back().isEmpty();
     return lines.join(LineBreak) + (lastEmpty ? QString(LineBreak) : QString());
 }
 
-std::vector<std::string> ScriptLines(const QTextDocument& document) {
+TScriptLines ScriptLines(const QTextDocument& document) {
     QString text = document.toRawText();
     for (const QChar separator : DocumentBreaks) {
         text.replace(separator, LineBreak);
@@ -36,10 +74,9 @@ std::vector<std::string> ScriptLines(const QTextDocument& document) {
     if (lines.back().isEmpty()) {
         lines.removeLast(); // an empty text, or one that ends in a line break
     }
-    std::vector<std::string> out;
-    out.reserve(static_cast<size_t>(lines.size()));
+    TScriptLines out;
     for (QString& line : lines) {
-        out.push_back(ToCp1251(line.replace(CarriageReturnPicture, CarriageReturn)));
+        out.Add(ToCp1251(line.replace(CarriageReturnPicture, CarriageReturn)));
     }
     return out;
 }

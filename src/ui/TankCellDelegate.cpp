@@ -3,13 +3,13 @@
 #include "ui/CellInteger.h"
 #include "ui/ErrorGuard.h"
 #include "ui/TankTableModel.h"
+#include "ui/UiLook.h"
 #include "ui/UiText.h"
 
 namespace dravik::ui {
 namespace {
 
 // As the table marks a cell: a pale red under dark text.
-const QColor MarkedBase(255, 200, 200);
 const QColor MarkedText(Qt::black);
 
 } // namespace
@@ -114,7 +114,7 @@ void TankCellDelegate::MarkEditor(const std::map<int, TCellProblem>& problems) {
     const bool marked = found != problems.end() && found->second.Column == OpenIndex.column();
     QPalette palette = OpenEditor->parentWidget()->palette();
     if (marked) {
-        palette.setColor(QPalette::Base, MarkedBase);
+        palette.setColor(QPalette::Base, RefusedBackground);
         palette.setColor(QPalette::Text, MarkedText);
     }
     OpenEditor->setPalette(palette);

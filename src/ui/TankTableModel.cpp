@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "ui/CellInteger.h"
+#include "ui/UiLook.h"
 #include "ui/UiText.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace dravik::ui {
 namespace {
 
 // A pale red under dark text, readable whatever the theme's own colours.
-const QColor ProblemBackground(255, 200, 200);
 const QColor ProblemForeground(Qt::black);
 
 bool IsMarkRole(int role) {
@@ -97,7 +97,7 @@ QVariant TankTableModel::ProblemData(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole: // a screen reader says why the cell is refused
         return found->second.Text;
     case Qt::BackgroundRole:
-        return ProblemBackground;
+        return RefusedBackground;
     default:
         return ProblemForeground;
     }

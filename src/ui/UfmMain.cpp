@@ -637,11 +637,17 @@ void TfmMain::acLoadFromFileExecute() {
 // The file is read and parsed on a thread of its own while the window goes on; the view, which
 // the load will replace, takes no edits meanwhile.
 void TfmMain::LoadIntoView(const QString& fileName) {
+    LoadThen(fileName, &TfmMain::LoadFinished);
+}
+
+// The file is read on its own thread; use takes the outcome.
+void TfmMain::LoadThen(const QString& fileName, void (TfmMain::*use)(const QString&)) {
     DisableCommands();
     Ui.View->setEnabled(false);
     ShowLastResult(QStringLiteral("Загрузка: %1…").arg(QFileInfo(fileName).fileName()));
     Load = std::make_unique<TConfigLoad>(FilePath(fileName), nullptr);
-    connect(Load.get(), &TConfigLoad::Loaded, this, [this, fileName] { LoadFinished(fileName); });
+    connect(Load.get(), &TConfigLoad::Loaded, this,
+            [this, fileName, use] { (this->*use)(fileName); });
     Load->Start();
 }
 
@@ -655,7 +661,7 @@ void TfmMain::LoadFinished(const QString& fileName) {
         Guarded([&] { std::rethrow_exception(loaded.Failure); });
         return;
     }
-    Ui.View->Show(loaded.Config, loaded.ScriptText);
+    Ui.View->Show(loaded.Config, std::move(loaded.Script));
     setWindowModified(false);
     ShowLastResult(QStringLiteral("Загружено: %1").arg(QFileInfo(fileName).fileName()));
 }
@@ -682,12 +688,24 @@ void TfmMain::OpenFromHistory(const std::string& path) {
     LoadIntoView(QFile::decodeName(path.c_str()));
 }
 
-// The copy against the controller, the view untouched: F7's comparison with another record.
+// The copy against the controller, the view untouched: F7's comparison with another record. The
+// copy is read as a file is loaded, off the window's thread.
 void TfmMain::CompareWithHistory(const std::string& path) {
-    TTerminalConfig copy;
-    FillConfig(ReadConfigDocument(path), copy);
+    LoadThen(QFile::decodeName(path.c_str()), &TfmMain::CompareLoaded);
+}
+
+void TfmMain::CompareLoaded(const QString& fileName) {
+    TLoadedConfig loaded = Load->TakeResult();
+    Load.release()->deleteLater(); // not under its own signal
+    Ui.View->setEnabled(true);
+    if (loaded.Failure) {
+        const Finally update([this] { UpdateCommands(); });
+        ShowLastResult(QStringLiteral("Не загружено: %1").arg(QFileInfo(fileName).fileName()));
+        Guarded([&] { std::rethrow_exception(loaded.Failure); });
+        return;
+    }
     Compared = TComparedWith::Copy;
-    StartCommand(TCommandKind::Compare, copy, HistoryPath);
+    StartCommand(TCommandKind::Compare, loaded.Config, HistoryPath);
 }
 
 // The traffic window is shown beside the main one and brought to the front.

@@ -10,6 +10,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MainControls.h"
 #include "ui/SaveQuestion.h"
+#include "ui/ScriptEditorText.h"
 #include "ui/UfmHistory.h"
 #include "ui/WriteQuestions.h"
 
@@ -127,6 +128,8 @@ private:
     void ShowAlreadyHeld(const QString& time);
     void LoadIntoView(const QString& fileName);
     void LoadFinished(const QString& fileName);
+    void LoadThen(const QString& fileName, void (TfmMain::*use)(const QString&));
+    void CompareLoaded(const QString& fileName);
     void OpenFromHistory(const std::string& path);
     void CompareWithHistory(const std::string& path);
     void EndCommandDisplay();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QStyle>
 
 namespace dravik::ui {
+
+// The pale red under a value or a line that the write would refuse.
+inline const QColor RefusedBackground{255, 200, 200};
 
 // Tahoma 8 pt where the system has it, else the desktop's sans-serif font at 8 pt.
 QFont UiFont();

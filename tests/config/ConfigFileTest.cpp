@@ -56,7 +56,7 @@ TTerminalConfig Loaded(const std::string& bytes) {
     TTerminalConfig config;
     config.Tanks[5] = {1, 7, 7, 7}; // a load replaces whatever was there
     config.Script.Add("old");
-    FillConfig(ParseConfigText(bytes), config);
+    config = ParseConfig(bytes);
     return config;
 }
 
@@ -234,9 +234,7 @@ TEST(ConfigFile, LoadsADocumentElementOfAnyNameAndAPrologOfAnyKind) {
     EXPECT_EQ(Loaded(file), WorkedRecord());
     EXPECT_EQ(Loaded("\xEF\xBB\xBF" + WorkedExample), WorkedRecord());
 
-    const TXmlDocument fixture = ReadConfigDocument(DRAVIK_TEST_DATA "/config/hand_edited.cfg");
-    TTerminalConfig config;
-    FillConfig(fixture, config);
+    const TTerminalConfig config = ReadConfigFile(DRAVIK_TEST_DATA "/config/hand_edited.cfg");
     TTerminalConfig expected;
     expected.Tanks[0] = {1, 10, 50, 90};
     expected.Tanks[3] = {0, 5, 50, 90}; // a disabled tank keeps its thresholds
@@ -253,23 +251,23 @@ TEST(ConfigFile, SavesAndLoadsFilesAndNamesTheFullPathWhenItCannot) {
     EXPECT_EQ(ReadBytes(path), WorkedExample); // the longer old content is gone
 
     TTerminalConfig config;
-    FillConfig(ReadConfigDocument(path), config);
+    config = ReadConfigFile(path);
     EXPECT_EQ(config, WorkedRecord());
 
     ASSERT_EQ(::chdir(folder.Path.c_str()), 0);
     const std::string full = std::filesystem::canonical(folder.Path).string();
-    EXPECT_EQ(MessageOf([] { ReadConfigDocument("./sub/../missing.cfg"); }),
+    EXPECT_EQ(MessageOf([] { ReadConfigFile("./sub/../missing.cfg"); }),
               "Cannot open file \"" + full + "/missing.cfg\". No such file or directory");
     // File names are UTF-8 on disk and Windows-1251 inside the message.
-    EXPECT_EQ(MessageOf([] { ReadConfigDocument("Документы/x.cfg"); }),
+    EXPECT_EQ(MessageOf([] { ReadConfigFile("Документы/x.cfg"); }),
               "Cannot open file \"" + full + W("/Документы/x.cfg\". No such file or directory"));
-    EXPECT_EQ(MessageOf([] { ReadConfigDocument("."); }),
+    EXPECT_EQ(MessageOf([] { ReadConfigFile("."); }),
               "Cannot open file \"" + full + "\". Is a directory");
     WriteBytes(path, "  text<configure/>");
-    EXPECT_EQ(MessageOf([&] { ReadConfigDocument(path); }),
+    EXPECT_EQ(MessageOf([&] { ReadConfigFile(path); }),
               "Invalid Document: Unexpected text in file prolog");
     WriteBytes(path, "");
-    EXPECT_EQ(MessageOf([&] { ReadConfigDocument(path); }),
+    EXPECT_EQ(MessageOf([&] { ReadConfigFile(path); }),
               "Invalid Document: No document element found");
     ASSERT_EQ(::chdir("/"), 0);
 }

@@ -58,7 +58,7 @@ TEST_F(ConfigHistoryTest, KeepsCopiesUnderNamesByPortDateAndTimeAndListsThemNewe
     EXPECT_EQ(read, History() + "/COM33-2026-12-13-140540-read.cfg");
 
     TTerminalConfig loaded;
-    FillConfig(ReadConfigDocument(first), loaded);
+    loaded = ReadConfigFile(first);
     EXPECT_EQ(loaded, Sample()); // a disabled tank's thresholds included
 
     test::WriteBytes(History() + "/notes.cfg", "mine");

@@ -86,7 +86,7 @@ TEST(HostileFile, WhatIsNotAReadableFileIsRefusedAtOnceAndTheSettingsReadAsDefau
             std::printf("[  SKIPPED ] %s: needs root to be made\n", input.Name);
             continue;
         }
-        EXPECT_EQ(MessageOf([&] { ReadConfigDocument(path); }),
+        EXPECT_EQ(MessageOf([&] { ReadConfigFile(path); }),
                   "Cannot open file \"" + path + "\". " + input.Reason);
         EXPECT_EQ(LoadPortSetting(path), 1);
     }
@@ -137,12 +137,12 @@ TEST(HostileFile, AFileThatGrowsWhileReadOrChangesKindAfterTheLookIsRefused) {
     {
         TEndlessFileSystem endless;
         ScopedFileSystem scoped(endless);
-        EXPECT_EQ(MessageOf([&] { ReadConfigDocument(path); }),
+        EXPECT_EQ(MessageOf([&] { ReadConfigFile(path); }),
                   "Cannot read file \"" + path + "\". File too large");
     }
     TSwappedFileSystem swapped;
     ScopedFileSystem scoped(swapped);
-    EXPECT_EQ(MessageOf([&] { ReadConfigDocument(path); }),
+    EXPECT_EQ(MessageOf([&] { ReadConfigFile(path); }),
               "Cannot open file \"" + path + "\". " + NotRegular);
     EXPECT_EQ(MessageOf([&] { ReplaceFile(path, "new"); }),
               "Cannot open file \"" + path + "\". " + NotRegular);

@@ -177,7 +177,7 @@ TTerminalConfig Record(int32_t hmin) {
 
 TTerminalConfig Loaded(const std::string& path) {
     TTerminalConfig config;
-    FillConfig(ReadConfigDocument(path), config);
+    config = ReadConfigFile(path);
     return config;
 }
 

@@ -265,7 +265,7 @@ TEST(SaveOwnership, ASaveKilledAtAnyMomentLeavesNoExtraFileOnceTheNextSaveRan) {
             }
             if (folder.Names().contains("a.cfg")) {
                 TTerminalConfig loaded;
-                EXPECT_EQ(MessageOf([&] { FillConfig(ReadConfigDocument(path), loaded); }),
+                EXPECT_EQ(MessageOf([&] { loaded = ReadConfigFile(path); }),
                           "<no exception>"); // old or new, never cut
             }
             SaveConfigFile(path, Record(round));

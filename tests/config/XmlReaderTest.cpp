@@ -203,5 +203,67 @@ TEST(XmlReader, FindsTheLastChildAndAttributeOfANameIgnoringCase) {
     EXPECT_EQ(root.FindAttribute("y"), nullptr);
 }
 
+// Takes the children of every "list" child of the document element, as the reader hands them on.
+class TRecordingSink : public TXmlListSink {
+public:
+    std::string Taken;
+
+    bool Streams(std::string_view name) const override { return name == "list"; }
+    void Begin(std::string_view name) override { Taken += "<" + std::string(name) + ">"; }
+    void Take(TXmlNode child) override { Taken += " " + Describe(child); }
+};
+
+// Each list's children, as the whole document holds them.
+std::string WholeLists(const TXmlNode& root) {
+    std::string out;
+    for (const TXmlNode& child : root.Children) {
+        if (child.Name == "list") {
+            out += "<list>";
+            for (const TXmlNode& item : child.Children) {
+                out += " " + Describe(item);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(XmlReader, HandsOnAListsChildrenAsTheWholeDocumentWouldHoldThem) {
+    const std::string bodies[] = {
+        "",
+        "  x &amp; y\r\n", // only text: the list's value, no children
+        "\r\n  ",
+        "t<?pi stuff?>u",
+        "\r\n <b/>\r\n text \r\n<!--c--><![CDATA[<x>&amp;]]>",
+        " <b>1</b> <c><d/></c> ",
+        "\t<b/>",
+        "<!---->",
+        " &lt;<?p?> <b/>",
+        "x<?p?>&amp;<b/>y<?q?>\r\n",
+        "<item/><item/><item>a</item>",
+    };
+    for (const std::string& body : bodies) {
+        const std::string bytes =
+            "<r><other><b/></other><list>" + body + "</list><list>" + body + "</list></r>";
+        SCOPED_TRACE(bytes);
+        const TXmlDocument whole = ParseXml(bytes);
+        TRecordingSink sink;
+        const TXmlDocument streamed = ParseXml(bytes, sink);
+        EXPECT_EQ(sink.Taken, WholeLists(*whole.DocumentElement()));
+        // What stays in the document: the lists without children, with their value when they
+        // hold only text; everything else whole.
+        TXmlDocument kept = whole;
+        for (TXmlNode& child : kept.Root.Children.at(0).Children) {
+            child.Children = child.Name == "list" ? std::vector<TXmlNode>() : child.Children;
+        }
+        EXPECT_EQ(Describe(*streamed.DocumentElement()), Describe(*kept.DocumentElement()));
+    }
+    TRecordingSink sink;
+    EXPECT_EQ(MessageOf([&] { ParseXml("<r><list><a></b></list></r>", sink); }),
+              MessageOf([] { ParseXml("<r><list><a></b></list></r>"); }));
+    TRecordingSink top;
+    EXPECT_EQ(MessageOf([&] { ParseXml("<list><a/></list>", top); }), "<no exception>");
+    EXPECT_EQ(top.Taken, ""); // only the document element's children are lists
+}
+
 } // namespace
 } // namespace dravik

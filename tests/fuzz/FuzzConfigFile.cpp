@@ -2,6 +2,7 @@
 // record built from the same bytes, saves and loads back to the same record.
 #include "base/Exception.h"
 #include "config/ConfigFile.h"
+#include "config/XmlReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,7 @@ void CheckSavedAndLoaded(const TTerminalConfig& record) {
     const std::string saved = ConfigToXml(record);
     TTerminalConfig loaded;
     try {
-        FillConfig(ParseConfigText(saved), loaded);
+        loaded = ParseConfig(saved);
     } catch (const Exception& e) {
         std::fprintf(stderr, "a saved file does not load: %s\n", e.message().c_str());
         std::abort();
@@ -61,17 +62,37 @@ void CheckSavedAndLoaded(const TTerminalConfig& record) {
     }
 }
 
+// The items the reader hands on as it goes make the record that the whole document would: the
+// same record, or the same refusal.
+void CheckStreamedAsWhole(const std::string& text, const TTerminalConfig* streamed,
+                          const std::string& refusal) {
+    TTerminalConfig whole;
+    std::string wholeRefusal;
+    try {
+        FillConfig(ParseXml(text), whole);
+    } catch (const Exception& e) {
+        wholeRefusal = e.message();
+    }
+    if (wholeRefusal != refusal || (streamed != nullptr && whole != *streamed)) {
+        std::fprintf(stderr, "a file read item by item differs from it read whole\n");
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     TTerminalConfig loaded;
     bool parsed = true;
+    std::string refusal;
     try {
-        FillConfig(ParseConfigText(text), loaded);
-    } catch (const Exception&) {
+        loaded = ParseConfig(text);
+    } catch (const Exception& e) {
         parsed = false; // any other exception escapes and is a finding
+        refusal = e.message();
     }
+    CheckStreamedAsWhole(text, parsed ? &loaded : nullptr, refusal);
     if (parsed) {
         CheckSavedAndLoaded(loaded);
     }

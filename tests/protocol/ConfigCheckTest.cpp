@@ -43,7 +43,7 @@ std::vector<std::pair<std::string, TTerminalConfig>> Configurations() {
         for (const auto& entry : fs::directory_iterator(dir)) {
             TTerminalConfig config;
             const std::string name = entry.path().filename().string();
-            if (MessageOf([&] { FillConfig(ParseConfigText(ReadBytes(entry.path())), config); }) ==
+            if (MessageOf([&] { config = ParseConfig(ReadBytes(entry.path())); }) ==
                 "<no exception>") {
                 out.emplace_back(name, config);
             }

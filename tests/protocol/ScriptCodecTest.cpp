@@ -26,7 +26,7 @@ std::vector<std::string> Decode(const TScriptArea& area) {
     DecodeScript(area, lines);
     std::vector<std::string> out;
     for (int i = 0; i < lines.Count(); ++i) {
-        out.push_back(lines[i]);
+        out.emplace_back(lines[i]);
     }
     return out;
 }
@@ -260,7 +260,7 @@ void ExpectRoundTrip(const TScriptArea& area) {
         // An unknown opcode ends decoding; the lines made before it still count.
     }
     for (int i = 0; i < lines.Count(); ++i) {
-        const std::string& line = lines[i];
+        const std::string line(lines[i]);
         const size_t bytes = line.size() / 3;
         if (bytes > static_cast<size_t>(ScriptLineSize)) {
             EXPECT_NE(MessageOf([&] { EncodeScript(Lines({line.c_str()})); }), "<no exception>");

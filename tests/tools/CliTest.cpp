@@ -1,6 +1,7 @@
 // dravik_cli as a technician runs it: each subcommand against dravik_sim, its exit codes and
 // its messages in UTF-8.
 #include "CliFolder.h"
+#include "config/FileContent.h"
 #include "support/CliProcess.h"
 #include "support/Files.h"
 #include "support/Simulator.h"
@@ -223,18 +224,39 @@ TEST_F(CliTest, RunningOutOfMemoryEndsWithAMessageAndStatusOne) {
     if (UnderSanitizer) {
         GTEST_SKIP() << "an address-space limit starves the sanitizer";
     }
-    // Some 4 MiB of comment lines: quick to read, far more than the limit once parsed.
+    // Some 12 MiB of comment lines, within the size bound and beyond what the limit leaves the
+    // program once it has started.
     std::string lines;
-    while (lines.size() < 4 * 1024 * 1024) {
+    while (lines.size() < 12 * 1024 * 1024) {
         lines += "<item>;c</item>\r\n";
     }
     WriteBytes("big.cfg", "<configure><tanks/><script>" + lines + "</script></configure>");
-    const std::string limited = "sh -c 'ulimit -v 60000; exec " + std::string(DRAVIK_BIN_DIR) +
+    const std::string limited = "sh -c 'ulimit -v 16000; exec " + std::string(DRAVIK_BIN_DIR) +
                                 "/dravik_cli check big.cfg' >cli.out 2>cli.err";
     const int raw = std::system(limited.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     EXPECT_EQ(ReadBytes("cli.err"), "dravik_cli: out of memory\n");
+}
+
+// Four million empty items at the size bound are read within a few times the file's size.
+TEST_F(CliTest, AFileOfMillionsOfItemsIsCheckedInAFewTimesItsSize) {
+    if (UnderSanitizer) {
+        GTEST_SKIP() << "an address-space limit starves the sanitizer";
+    }
+    const std::string head = "<configure><tanks/><script>";
+    const std::string tail = "</script></configure>";
+    std::string file = head;
+    while (file.size() + tail.size() + 4 <= MaxFileBytes) {
+        file += "<a/>";
+    }
+    WriteBytes("items.cfg", file + tail);
+    // 80 MB of address space: the program, its libraries and five times the file.
+    const std::string limited = "sh -c 'ulimit -v 80000; exec " + std::string(DRAVIK_BIN_DIR) +
+                                "/dravik_cli check items.cfg' >cli.out 2>cli.err";
+    const int raw = std::system(limited.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadBytes("cli.err");
 }
 
 TEST_F(CliTest, CheckListsEveryProblemOrPrintsTheScriptImage) {

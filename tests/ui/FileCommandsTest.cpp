@@ -3,6 +3,7 @@
 #include "config/FileContent.h"
 #include "support/Files.h"
 #include "ui/FileDialogs.h"
+#include "ui/ScriptEditorText.h"
 
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -21,6 +24,9 @@ namespace dravik::test {
 namespace {
 
 constexpr size_t LargeLineLength = 200;
+
+using ui::EditorLineBytesMax;
+using ui::EditorLinesMax;
 
 class FileCommandsTest : public WindowTest {
 protected:
@@ -148,9 +154,9 @@ TEST_F(FileCommandsTest, LoadOfAMissingOrBrokenFileLeavesTheWindowUnchanged) {
     }
 }
 
-// A file at the size bound is read, parsed and its script's text built off the window's thread:
-// a timer on the window's loop ticks on while it loads. The lines are long, so that the editor's
-// own filling stays short beside the parse.
+// A file at the size bound is read and parsed off the window's thread (a timer on the window's
+// loop ticks on meanwhile), and its script, too large for the editor, is listed for viewing; a
+// save keeps every line.
 TEST_F(FileCommandsTest, AFileAtTheSizeBoundLoadsWhileTheWindowGoesOn) {
     const std::string head = "<configure><tanks/><script>\n";
     const std::string tail = "</script></configure>\n";
@@ -178,8 +184,68 @@ TEST_F(FileCommandsTest, AFileAtTheSizeBoundLoadsWhileTheWindowGoesOn) {
     EXPECT_GT(ticks, 0) << "the window's loop ran during the load";
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_EQ(View().Config().Script.Count(), static_cast<int>(lines));
-    EXPECT_EQ(View().Script()->blockCount(), static_cast<int>(lines));
+    EXPECT_TRUE(View().Script()->isHidden());
+    EXPECT_FALSE(View().ScriptList()->isHidden());
+    EXPECT_EQ(View().ScriptList()->model()->rowCount(), static_cast<int>(lines));
+    EXPECT_TRUE(Window->findChild<QLabel*>(QStringLiteral("lblScriptListed"))
+                    ->text()
+                    .contains(QString::number(lines)));
     EXPECT_TRUE(Ui().acIcRead->isEnabled());
+
+    const std::string saved = Dir.File("saved.cfg");
+    Choose(saved);
+    Press(Ui().acWriteToFile);
+    ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+    // Saved with the writer's layout, the file is larger than a load takes: parsed here in full.
+    EXPECT_EQ(ParseConfig(ReadBytes(saved)).Script.Count(), static_cast<int>(lines));
+}
+
+// The editor takes a script within its bounds; beyond them the lines are listed, the refused ones
+// marked as in the editor, and the next script within the bounds goes back to the editor.
+TEST_F(FileCommandsTest, AScriptBeyondTheEditorsBoundsIsListedWithItsMarks) {
+    struct TCase {
+        const char* what;
+        std::vector<std::string> lines;
+        bool listed;
+    };
+    std::vector<std::string> many(EditorLinesMax + 1, "");
+    many.back() = "zz"; // no command: the write refuses it
+    std::vector<std::string> atBound(EditorLinesMax, "");
+    const TCase cases[] = {
+        {"lines at the bound", atBound, false},
+        {"one line more", many, true},
+        {"a line at its bound", {std::string(EditorLineBytesMax, ';')}, false},
+        {"a line beyond it", {std::string(EditorLineBytesMax + 1, ';')}, true},
+        {"a short script", {" 04 01 02", " 00"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTerminalConfig config = Sample();
+        config.Script.Assign(c.lines);
+        const std::string path = Dir.File("script.cfg");
+        SaveConfigFile(path, config);
+        Choose(path);
+        Press(Ui().acLoadFromFile);
+        ASSERT_TRUE(WaitForLoad());
+        ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+        EXPECT_EQ(View().ScriptList()->isHidden(), !c.listed);
+        EXPECT_EQ(View().Script()->isHidden(), c.listed);
+        EXPECT_EQ(ViewContent(), config);
+    }
+
+    TTerminalConfig config = Sample();
+    config.Script.Assign(many);
+    SaveConfigFile(Dir.File("many.cfg"), config);
+    Choose(Dir.File("many.cfg"));
+    Press(Ui().acLoadFromFile);
+    ASSERT_TRUE(WaitForLoad());
+    View().Review();
+    const QAbstractItemModel& list = *View().ScriptList()->model();
+    const QModelIndex last = list.index(EditorLinesMax, 0);
+    EXPECT_TRUE(list.data(last, Qt::ToolTipRole).toString().startsWith("Ошибка загрузки скрипта"));
+    EXPECT_FALSE(list.data(list.index(0, 0), Qt::ToolTipRole).isValid());
+    EXPECT_TRUE(View().ScriptSize()->text().endsWith(
+        QStringLiteral("строк с ошибками: 1, первая — %1").arg(EditorLinesMax + 1)));
 }
 
 TEST_F(FileCommandsTest, FailedSaveLeavesTheViewAndRecordsItsContent) {

@@ -3,6 +3,8 @@
 #include "QtPrinting.h"
 #include "base/Exception.h"
 #include "support/Messages.h"
+#include "ui/ScriptEditorText.h"
+#include "ui/ScriptListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
@@ -26,16 +28,22 @@ void CollectTesterComplaints(QtMsgType type, const QMessageLogContext& context,
     }
 }
 
-class TankTableModelTest : public testing::Test {
+// Fails a test whose model the tester complained about.
+class ModelTesterTest : public testing::Test {
 protected:
-    TankTableModelTest() : Previous(qInstallMessageHandler(CollectTesterComplaints)) {
+    ModelTesterTest() : Previous(qInstallMessageHandler(CollectTesterComplaints)) {
         TesterComplaints().clear();
     }
-    ~TankTableModelTest() override {
+    ~ModelTesterTest() override {
         EXPECT_TRUE(TesterComplaints().isEmpty()) << TesterComplaints().join('\n').toStdString();
         qInstallMessageHandler(Previous);
     }
 
+    QtMessageHandler Previous;
+};
+
+class TankTableModelTest : public ModelTesterTest {
+protected:
     void Fill() {
         for (int i = 0; i < 16; ++i) {
             Model.Append({i, i % 2 == 0, i, i + 10, i + 20});
@@ -46,7 +54,6 @@ protected:
         return Model.data(Model.index(row, column), role);
     }
 
-    QtMessageHandler Previous;
     TankTableModel Model;
     QAbstractItemModelTester Tester{&Model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning};
@@ -128,6 +135,46 @@ TEST_F(TankTableModelTest, EmptiesAndRefillsCleanly) {
     Model.Clear();
     Fill();
     EXPECT_EQ(Model.rowCount(), 16);
+}
+
+// The list of a script too large for the editor, under the same tester.
+class ScriptListModelTest : public ModelTesterTest {
+protected:
+    QVariant Row(int row, int role = Qt::DisplayRole) const {
+        return Model.data(Model.index(row, 0), role);
+    }
+
+    TScriptListModel Model;
+    QAbstractItemModelTester Tester{&Model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning};
+};
+
+TEST_F(ScriptListModelTest, ShowsEachLineAsTheEditorWouldAndMarksTheRefusedOnes) {
+    TScriptLines lines;
+    lines.Add(" 04 01 02");
+    lines.Add("a\rb");
+    lines.Add("\xCA\xEE\xED\xE5\xF6"); // Windows-1251
+    lines.Add(std::string(EditorLineBytesMax + 1, 'x'));
+    lines.Add("");
+    Model.Show(lines);
+    ASSERT_EQ(Model.rowCount(), 5);
+    EXPECT_EQ(Row(0).toString(), " 04 01 02");
+    EXPECT_EQ(Row(1).toString(), QStringLiteral("a\u240Db"));
+    EXPECT_EQ(Row(2).toString(), QStringLiteral("Конец"));
+    EXPECT_EQ(Row(3).toString(), QString(EditorLineBytesMax, 'x') + QChar(0x2026));
+    EXPECT_EQ(Row(4).toString(), "");
+    EXPECT_EQ(Model.Lines(), lines);
+
+    Model.SetProblems({{1, "first"}, {9, "beyond the rows"}});
+    EXPECT_EQ(Row(1, Qt::ToolTipRole).toString(), "first");
+    EXPECT_TRUE(Row(1, Qt::BackgroundRole).isValid());
+    Model.SetProblems({{3, "second"}});
+    EXPECT_FALSE(Row(1, Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(Row(1, Qt::BackgroundRole).isValid());
+    EXPECT_EQ(Row(3, Qt::ToolTipRole).toString(), "second");
+
+    Model.Clear();
+    EXPECT_EQ(Model.rowCount(), 0);
 }
 
 } // namespace

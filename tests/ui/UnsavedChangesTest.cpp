@@ -133,7 +133,7 @@ TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAndFollowEachAnswer) {
             EXPECT_EQ(std::ifstream(Kept).good(), answer == QMessageBox::Save);
             if (answer == QMessageBox::Save) {
                 TTerminalConfig saved;
-                FillConfig(ReadConfigDocument(Kept), saved);
+                saved = ReadConfigFile(Kept);
                 EXPECT_EQ(saved, edited); // a disabled tank's thresholds included
             }
             if (action == Close) {

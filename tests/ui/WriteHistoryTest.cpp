@@ -77,7 +77,7 @@ protected:
 
     static TTerminalConfig FromFile(const std::string& path) {
         TTerminalConfig config;
-        FillConfig(ReadConfigDocument(path), config);
+        config = ReadConfigFile(path);
         return config;
     }
 };

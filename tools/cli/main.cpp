@@ -63,11 +63,8 @@ void InstallInterruptHandlers() {
 }
 
 TTerminalConfig LoadFile(const std::string& path) {
-    TTerminalConfig config;
-    FillConfig(path == StandardStreamName ? ParseConfigText(ReadStandardInput(Interruption))
-                                          : ReadConfigDocument(path),
-               config);
-    return config;
+    return path == StandardStreamName ? ParseConfig(ReadStandardInput(Interruption))
+                                      : ReadConfigFile(path);
 }
 
 void SetUpTerminal(TTerminal& terminal, const TOptions& o) {
