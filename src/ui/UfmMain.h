@@ -10,7 +10,6 @@
 #include "ui/FileDialogs.h"
 #include "ui/MainControls.h"
 #include "ui/SaveQuestion.h"
-#include "ui/ScriptEditorText.h"
 #include "ui/UfmHistory.h"
 #include "ui/WriteQuestions.h"
 
