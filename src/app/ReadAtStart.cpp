@@ -18,7 +18,7 @@ const char* const ReadAtStartVariable = "DRAVIK_CONF_READ_AT_START";
 void ReadAtStartWhenAsked(ui::TfmMain& window) {
     const char* value = std::getenv(ReadAtStartVariable);
     if (value != nullptr && std::string_view(value) == "1") {
-        QTimer::singleShot(0, window.acIcRead, &QAction::trigger);
+        QTimer::singleShot(0, window.Controls().acIcRead, &QAction::trigger);
     }
 }
 

@@ -66,7 +66,7 @@ void TankCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) 
 }
 
 void TankCellDelegate::CommitPendingEdit() {
-    if (!OpenEditor || !OpenEditor->isModified() || !OpenIndex.isValid()) {
+    if (!HasPendingEdit()) {
         return;
     }
     Model.StoreCellText(OpenIndex, OpenEditor->text());
@@ -74,8 +74,25 @@ void TankCellDelegate::CommitPendingEdit() {
     setEditorData(OpenEditor, OpenIndex);
 }
 
+bool TankCellDelegate::HasPendingEdit() const {
+    return OpenEditor && OpenEditor->isModified() && OpenIndex.isValid();
+}
+
+std::optional<std::pair<int, TCellProblem>> TankCellDelegate::PendingRefusal() const {
+    if (!HasPendingEdit() || OpenEditor->text().isEmpty()) {
+        return std::nullopt;
+    }
+    const std::string typed = ToCp1251(OpenEditor->text());
+    if (ParseCellInteger(typed)) {
+        return std::nullopt;
+    }
+    return std::pair{OpenIndex.row(),
+                     TCellProblem{OpenIndex.column(), ShownMessage(TankTableModel::RefusalMessage(
+                                                          OpenIndex.column(), typed))}};
+}
+
 std::optional<TankCellDelegate::TPendingValue> TankCellDelegate::PendingValue() const {
-    if (!OpenEditor || !OpenEditor->isModified() || !OpenIndex.isValid()) {
+    if (!HasPendingEdit()) {
         return std::nullopt;
     }
     const QString text = OpenEditor->text();
@@ -102,6 +119,7 @@ void TankCellDelegate::MarkEditor(const std::map<int, TCellProblem>& problems) {
     }
     OpenEditor->setPalette(palette);
     OpenEditor->setToolTip(marked ? found->second.Text : QString());
+    OpenEditor->setAccessibleDescription(marked ? found->second.Text : QString());
 }
 
 } // namespace dravik::ui

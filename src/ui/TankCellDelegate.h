@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include <QLineEdit>
 #include <QPersistentModelIndex>
@@ -38,6 +39,11 @@ public:
         std::optional<int32_t> Value;
     };
     std::optional<TPendingValue> PendingValue() const;
+    // Whether the open editor holds typed text not stored yet, a number or not.
+    bool HasPendingEdit() const;
+    // The row of the open editor and the refusal its text would meet when stored: text that is
+    // no whole number.
+    std::optional<std::pair<int, TCellProblem>> PendingRefusal() const;
 
     // Shows the problem of the open editor's cell, if it has one, on the editor itself, which
     // covers the cell's own mark.

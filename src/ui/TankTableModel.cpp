@@ -17,7 +17,8 @@ namespace {
 const QColor ProblemForeground(Qt::black);
 
 bool IsMarkRole(int role) {
-    return role == Qt::ToolTipRole || role == Qt::BackgroundRole || role == Qt::ForegroundRole;
+    return role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole ||
+           role == Qt::BackgroundRole || role == Qt::ForegroundRole;
 }
 
 constexpr std::array<const char*, TankTableModel::ColumnCount> FieldNames = {
@@ -93,6 +94,7 @@ QVariant TankTableModel::ProblemData(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: // a screen reader says why the cell is refused
         return found->second.Text;
     case Qt::BackgroundRole:
         return RefusedBackground;
@@ -153,7 +155,8 @@ void TankTableModel::SetProblems(std::map<int, TCellProblem> problems) {
             if (row >= 0 && row < rowCount()) {
                 const QModelIndex cell = index(row, problem.Column);
                 emit dataChanged(cell, cell,
-                                 {Qt::ToolTipRole, Qt::BackgroundRole, Qt::ForegroundRole});
+                                 {Qt::ToolTipRole, Qt::AccessibleDescriptionRole,
+                                  Qt::BackgroundRole, Qt::ForegroundRole});
             }
         }
     }
@@ -191,10 +194,14 @@ void TankTableModel::StoreCellText(const QModelIndex& index, const QString& text
     const std::string typed = ToCp1251(text);
     const std::optional<int32_t> number = ParseCellInteger(typed);
     if (!number) {
-        throw TCellRefusal(Format(std::string("'%s' is not a valid integer value for field '%s'"),
-                                  typed.c_str(), FieldNames[static_cast<size_t>(index.column())]));
+        throw TCellRefusal(RefusalMessage(index.column(), typed));
     }
     setData(index, *number);
+}
+
+std::string TankTableModel::RefusalMessage(int column, const std::string& typed) {
+    return Format(std::string("'%s' is not a valid integer value for field '%s'"), typed.c_str(),
+                  FieldNames[static_cast<size_t>(column)]);
 }
 
 std::optional<int32_t>& TankTableModel::Threshold(const QModelIndex& index) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -57,6 +58,8 @@ public:
     // Stores typed text in a threshold cell: empty text empties it, anything but a whole number
     // raises "'%s' is not a valid integer value for field '%s'" and the cell keeps its value.
     void StoreCellText(const QModelIndex& index, const QString& text);
+    // The message StoreCellText raises for typed text in the cell's column (Windows-1251).
+    static std::string RefusalMessage(int column, const std::string& typed);
 
     // Marks the cells the write would refuse, by row: each is shown on a warning background
     // with its problem as the tooltip. Rows not named are unmarked.

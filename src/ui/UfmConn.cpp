@@ -74,6 +74,7 @@ TfmConn::TfmConn(QWidget* owner, TPortResolver resolver, const QString& settings
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setGeometry(Label4Place);
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label4->setBuddy(eComPort); // a screen reader names the field after its label
     eComPort->setObjectName(QStringLiteral("eComPort"));
     eComPort->setGeometry(ComPortPlace);
     lblDevice->setObjectName(QStringLiteral("lblDevice"));
@@ -90,6 +91,7 @@ TfmConn::TfmConn(QWidget* owner, TPortResolver resolver, const QString& settings
     lblSettings->setToolTip(settingsText);
 
     dsPorts->setObjectName(QStringLiteral("dsPorts"));
+    dsPorts->setAccessibleName(QStringLiteral("Последовательные порты"));
     dsPorts->setGeometry(PortsPlace);
     dsPorts->setHorizontalHeaderLabels({QStringLiteral("Номер"), QStringLiteral("Устройство"),
                                         QStringLiteral("Адаптер"), QStringLiteral("Состояние")});
@@ -202,6 +204,7 @@ void TfmConn::ShowRow(int row) {
     dsPorts->setItem(row, pcAdapter, Cell(AdapterText(port)));
     dsPorts->item(row, pcAdapter)->setToolTip(AdapterText(port)); // the column may cut it
     dsPorts->setItem(row, pcState, Cell(FromCp1251(PortStateText(port))));
+    dsPorts->item(row, pcState)->setToolTip(dsPorts->item(row, pcState)->text()); // whole
     if (!port.ById.empty()) {
         dsPorts->item(row, pcDevice)->setToolTip(QString::fromStdString(port.ById));
     }

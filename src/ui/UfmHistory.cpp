@@ -44,6 +44,7 @@ TfmHistory::TfmHistory(QWidget* owner, const std::string& folder)
 
     lvHistory = new QTreeWidget(this);
     lvHistory->setObjectName(QStringLiteral("lvHistory"));
+    lvHistory->setAccessibleName(QStringLiteral("Сохранённые конфигурации"));
     lvHistory->setRootIsDecorated(false);
     lvHistory->setColumnCount(ColumnCount);
     lvHistory->setHeaderLabels({QStringLiteral("Время"), QStringLiteral("Порт"),

@@ -3,26 +3,21 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "config/ConfigFile.h"
-#include "protocol/ConfigCheck.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/WriteFailures.h"
 #include "ui/CellInteger.h"
 #include "ui/CommandAdvice.h"
 #include "ui/CommandProgress.h"
 #include "ui/ConfigLoad.h"
+#include "ui/ConfigView.h"
 #include "ui/ErrorGuard.h"
 #include "ui/NumberEdit.h"
-#include "ui/ScriptEditorText.h"
-#include "ui/ScriptListModel.h"
-#include "ui/ScriptMarks.h"
-#include "ui/TankCellDelegate.h"
-#include "ui/TankTableModel.h"
 #include "ui/UfmConn.h"
 #include "ui/UfmTraffic.h"
 #include "ui/UiLook.h"
 #include "ui/UiText.h"
 
-#include <array>
+#include <map>
 
 #include <QAction>
 #include <QApplication>
@@ -30,13 +25,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QListView>
 #include <QPlainTextEdit>
-#include <QScopedValueRollback>
 #include <QScreen>
-#include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTime>
 #include <QTimer>
@@ -54,24 +46,12 @@ constexpr QSize ToolIconSize(24, 24);
 constexpr int TreeWidth = 169;
 constexpr int TreeIndentation = 19;
 constexpr int CaptionBarHeight = 25;
+constexpr int CaptionPadding = 8; // above and below the bold caption of a larger font
 constexpr int CaptionIndent = 10;
-constexpr int RowPadding = 6;
-constexpr int MinimumColumnWidth = 8; // the two narrow columns are 20 wide
-constexpr std::array<int, TankTableModel::ColumnCount> ColumnWidths = {20, 20, 100, 100, 100};
 constexpr int PageNumberRole = Qt::UserRole;
 constexpr uint8_t PortMask = 0xFF;
 
-constexpr int DeviceTextWidth = 70; // a long device name is shortened in its middle
-constexpr int ReviewDelayMs = 150;  // typing goes on undisturbed; the marks follow a pause
-constexpr int SizeIndent = 4;
-const QColor ProblemColour(Qt::red);
-// The script lines marked at most: a pasted file of garbage would otherwise cost a mark, a
-// converted message and a tooltip entry for each of its lines at every pause in the typing.
-constexpr int MarkedLinesMax = 500;
-// Above the lines of a script the editor cannot take; with their count.
-const QString ScriptListedNote = QStringLiteral(
-    "Скрипт слишком велик для правки в окне (строк: %1). Он показан для просмотра; запись и "
-    "сохранение возьмут его как есть.");
+constexpr int DeviceTextChars = 14; // a long device name is shortened in its middle
 const QString TimeFormat = QStringLiteral("HH:mm:ss");
 
 // A separator of eight pixels, as narrow as the toolbar's own.
@@ -97,16 +77,10 @@ QAction* MakeAction(QObject* owner, const char* name, const QString& caption, co
     return action;
 }
 
-int TankColumn(TTankField field) {
-    switch (field) {
-    case TTankField::Hmin:
-        return TankTableModel::ColHmin;
-    case TTankField::Hmax:
-        return TankTableModel::ColHmax;
-    case TTankField::Hhigh:
-        return TankTableModel::ColHhigh;
-    }
-    return TankTableModel::ColHmin;
+// A failure's message as the box shows it.
+QString FailureText(const std::exception& failure) {
+    const auto* own = dynamic_cast<const Exception*>(&failure);
+    return own != nullptr ? ShownMessage(own->message()) : QString::fromLocal8Bit(failure.what());
 }
 
 // Paths reach the core as the bytes the file system uses.
@@ -119,19 +93,17 @@ std::string FilePath(const QString& fileName) {
 TfmMain::TfmMain(std::string settingsPath, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint),
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       SettingsPath(std::move(settingsPath)) {
     setObjectName(QStringLiteral("fmMain"));
     // The placeholder shows the marker of a changed view the desktop's way.
     setWindowTitle(QStringLiteral("dravik-conf v0.1[*]"));
-    setFont(UiFont());
-    setFixedSize(ClientSize);
     // No menu to hide the toolbar: it is the only way to the commands.
     setContextMenuPolicy(Qt::PreventContextMenu);
-    fmTraffic = new TfmTraffic(this);
+    Ui.fmTraffic = new TfmTraffic(this);
     CreateActions();
     CreateToolBar();
-    CreatePages();
+    CreateView();
     CreateTree();
 
     auto* panel = new QWidget(this);
@@ -139,16 +111,18 @@ TfmMain::TfmMain(std::string settingsPath, QWidget* parent)
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
     panelLayout->addWidget(CreateCaptionBar());
-    panelLayout->addWidget(pcConfig);
+    panelLayout->addWidget(Ui.View);
 
     auto* client = new QWidget(this);
     auto* clientLayout = new QHBoxLayout(client);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
-    clientLayout->addWidget(tvConfig);
+    clientLayout->addWidget(Ui.tvConfig);
     clientLayout->addWidget(panel);
     setCentralWidget(client);
+    CreateStatusBar();
 
+    resize(OpeningSize());
     move(screen()->availableGeometry().center() - rect().center());
     FormCreate();
 }
@@ -162,39 +136,41 @@ TfmMain::~TfmMain() {
 }
 
 void TfmMain::CreateActions() {
-    acIcRead = MakeAction(this, "acIcRead", QStringLiteral("Считать из контроллера"),
-                          ThemeIcon(QStringLiteral("go-down"), QStyle::SP_ArrowDown));
-    acIcWrite = MakeAction(this, "acIcWrite", QStringLiteral("Загрузить в контроллер"),
-                           ThemeIcon(QStringLiteral("go-up"), QStyle::SP_ArrowUp));
-    acIcCompare =
+    Ui.acIcRead = MakeAction(this, "acIcRead", QStringLiteral("Считать из контроллера"),
+                             ThemeIcon(QStringLiteral("go-down"), QStyle::SP_ArrowDown));
+    Ui.acIcWrite = MakeAction(this, "acIcWrite", QStringLiteral("Загрузить в контроллер"),
+                              ThemeIcon(QStringLiteral("go-up"), QStyle::SP_ArrowUp));
+    Ui.acIcCompare =
         MakeAction(this, "acIcCompare", QStringLiteral("Сравнить с контроллером"),
                    ThemeIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView));
-    acConfig = MakeAction(this, "acConfig", QStringLiteral("Связь"),
-                          ThemeIcon(QStringLiteral("network-wired"), QStyle::SP_DriveNetIcon));
-    acWriteToFile =
+    Ui.acConfig = MakeAction(this, "acConfig", QStringLiteral("Связь"),
+                             ThemeIcon(QStringLiteral("network-wired"), QStyle::SP_DriveNetIcon));
+    Ui.acWriteToFile =
         MakeAction(this, "acWriteToFile", QString(),
                    ThemeIcon(QStringLiteral("document-save"), QStyle::SP_DialogSaveButton));
-    acLoadFromFile =
+    Ui.acLoadFromFile =
         MakeAction(this, "acLoadFromFile", QString(),
                    ThemeIcon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton));
     // Read, write and compare side by side on the function keys; the desktop's own keys for
     // files; P for the port.
-    SetShortcut(acIcRead, QKeySequence(Qt::Key_F5), acIcRead->text());
-    SetShortcut(acIcWrite, QKeySequence(Qt::Key_F6), acIcWrite->text());
-    SetShortcut(acIcCompare, QKeySequence(Qt::Key_F7), acIcCompare->text());
-    SetShortcut(acConfig, QKeySequence(Qt::CTRL | Qt::Key_P), acConfig->text());
-    SetShortcut(acWriteToFile, QKeySequence::Save, QStringLiteral("Сохранить в файл"));
-    SetShortcut(acLoadFromFile, QKeySequence::Open, QStringLiteral("Загрузить из файла"));
-    acWriteToFile->setEnabled(false);
-    acLoadFromFile->setEnabled(false);
-    acTraffic = MakeAction(
+    SetShortcut(Ui.acIcRead, QKeySequence(Qt::Key_F5), Ui.acIcRead->text());
+    SetShortcut(Ui.acIcWrite, QKeySequence(Qt::Key_F6), Ui.acIcWrite->text());
+    SetShortcut(Ui.acIcCompare, QKeySequence(Qt::Key_F7), Ui.acIcCompare->text());
+    SetShortcut(Ui.acConfig, QKeySequence(Qt::CTRL | Qt::Key_P), Ui.acConfig->text());
+    SetShortcut(Ui.acWriteToFile, QKeySequence::Save, QStringLiteral("Сохранить в файл"));
+    SetShortcut(Ui.acLoadFromFile, QKeySequence::Open, QStringLiteral("Загрузить из файла"));
+    Ui.acWriteToFile->setEnabled(false);
+    Ui.acLoadFromFile->setEnabled(false);
+    Ui.acTraffic = MakeAction(
         this, "acTraffic", QStringLiteral("Журнал обмена"),
         ThemeIcon(QStringLiteral("utilities-log-viewer"), QStyle::SP_FileDialogDetailedView));
-    SetShortcut(acTraffic, QKeySequence(Qt::CTRL | Qt::Key_L), acTraffic->text()); // L for log
-    acHistory =
+    SetShortcut(Ui.acTraffic, QKeySequence(Qt::CTRL | Qt::Key_L),
+                Ui.acTraffic->text()); // L for log
+    Ui.acHistory =
         MakeAction(this, "acHistory", QStringLiteral("История"),
                    ThemeIcon(QStringLiteral("document-open-recent"), QStyle::SP_BrowserReload));
-    SetShortcut(acHistory, QKeySequence(Qt::CTRL | Qt::Key_H), acHistory->text()); // H: history
+    SetShortcut(Ui.acHistory, QKeySequence(Qt::CTRL | Qt::Key_H),
+                Ui.acHistory->text()); // H: history
 
     const auto command = [this](QAction* action, void (TfmMain::*handler)()) {
         connect(action, &QAction::triggered, this,
@@ -203,49 +179,53 @@ void TfmMain::CreateActions() {
                     Guarded([this, handler] { (this->*handler)(); }, CellRefusalAdvice);
                 });
     };
-    command(acIcRead, &TfmMain::acIcReadExecute);
-    command(acIcWrite, &TfmMain::acIcWriteExecute);
-    command(acIcCompare, &TfmMain::acIcCompareExecute);
-    command(acTraffic, &TfmMain::acTrafficExecute);
-    command(acHistory, &TfmMain::acHistoryExecute);
-    command(acConfig, &TfmMain::acConfigExecute);
-    command(acWriteToFile, &TfmMain::acWriteToFileExecute);
-    command(acLoadFromFile, &TfmMain::acLoadFromFileExecute);
+    command(Ui.acIcRead, &TfmMain::acIcReadExecute);
+    command(Ui.acIcWrite, &TfmMain::acIcWriteExecute);
+    command(Ui.acIcCompare, &TfmMain::acIcCompareExecute);
+    command(Ui.acTraffic, &TfmMain::acTrafficExecute);
+    command(Ui.acHistory, &TfmMain::acHistoryExecute);
+    command(Ui.acConfig, &TfmMain::acConfigExecute);
+    command(Ui.acWriteToFile, &TfmMain::acWriteToFileExecute);
+    command(Ui.acLoadFromFile, &TfmMain::acLoadFromFileExecute);
 }
 
 // The shortcut is named in the tooltip: «Считать из контроллера (F5)».
 void TfmMain::SetShortcut(QAction* action, const QKeySequence& keys, const QString& hint) {
     action->setShortcut(keys);
+    action->setIconText(hint); // never shown beside the icon, but a screen reader's name
     action->setToolTip(
         QStringLiteral("%1 (%2)").arg(hint, keys.toString(QKeySequence::NativeText)));
 }
 
 void TfmMain::CreateToolBar() {
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(ToolBarHeight);
-    ToolBar1->setIconSize(ToolIconSize);
-    ToolBar1->setStyleSheet(ToolBarStyle);
-    for (QAction* action : {acLoadFromFile, acWriteToFile, static_cast<QAction*>(nullptr), acConfig,
-                            static_cast<QAction*>(nullptr), acIcRead, acIcWrite, acIcCompare,
-                            static_cast<QAction*>(nullptr), acTraffic, acHistory}) {
+    Ui.ToolBar1 = new QToolBar(this);
+    Ui.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    Ui.ToolBar1->setMovable(false);
+    Ui.ToolBar1->setFloatable(false);
+    Ui.ToolBar1->setFixedHeight(ToolBarHeight);
+    Ui.ToolBar1->setIconSize(ToolIconSize);
+    Ui.ToolBar1->setStyleSheet(ToolBarStyle);
+    for (QAction* action :
+         {Ui.acLoadFromFile, Ui.acWriteToFile, static_cast<QAction*>(nullptr), Ui.acConfig,
+          static_cast<QAction*>(nullptr), Ui.acIcRead, Ui.acIcWrite, Ui.acIcCompare,
+          static_cast<QAction*>(nullptr), Ui.acTraffic, Ui.acHistory}) {
         if (action == nullptr) {
-            ToolBar1->addSeparator();
+            Ui.ToolBar1->addSeparator();
             continue;
         }
-        ToolBar1->addAction(action);
-        QWidget* button = ToolBar1->widgetForAction(action);
+        Ui.ToolBar1->addAction(action);
+        QWidget* button = Ui.ToolBar1->widgetForAction(action);
         button->setFixedSize(ToolButtonSize);
         button->setFocusPolicy(Qt::TabFocus); // the keyboard reaches every command
+        // The file buttons show no caption; a screen reader says what their tooltips say.
+        button->setAccessibleName(action->iconText());
     }
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    addToolBar(Qt::TopToolBarArea, Ui.ToolBar1);
 }
 
 QWidget* TfmMain::CreateCaptionBar() {
     auto* bar = new QWidget(this);
-    bar->setFixedHeight(CaptionBarHeight);
+    bar->setFixedHeight(std::max(CaptionBarHeight, fontMetrics().height() + CaptionPadding));
     bar->setAutoFillBackground(true);
     QPalette palette = bar->palette();
     // The colour of a window caption that is not active: between the selection and the window.
@@ -256,130 +236,63 @@ QWidget* TfmMain::CreateCaptionBar() {
                                               (selection.blue() + window.blue()) / 2));
     bar->setPalette(palette);
 
-    lblConfigCaption = new QLabel(bar);
-    lblConfigCaption->setObjectName(QStringLiteral("lblConfigCaption"));
+    Ui.lblConfigCaption = new QLabel(bar);
+    Ui.lblConfigCaption->setObjectName(QStringLiteral("lblConfigCaption"));
     QFont bold = font();
     bold.setBold(true);
-    lblConfigCaption->setFont(bold);
-    lblLastResult = new QLabel(bar);
-    lblLastResult->setObjectName(QStringLiteral("lblLastResult"));
+    Ui.lblConfigCaption->setFont(bold);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(CaptionIndent, 0, CaptionIndent, 0);
-    layout->addWidget(lblConfigCaption, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(Ui.lblConfigCaption, 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addStretch();
-    layout->addWidget(lblLastResult, 0, Qt::AlignRight | Qt::AlignVCenter);
+    CaptionBar = bar;
     return bar;
 }
 
-void TfmMain::CreatePages() {
-    pcConfig = new QStackedWidget(this);
-    pcConfig->setObjectName(QStringLiteral("pcConfig"));
+// The last result across the whole width of the window, so that its time is never cut; the
+// window is at least as wide as the result needs.
+void TfmMain::CreateStatusBar() {
+    Ui.lblLastResult = new QLabel;
+    Ui.lblLastResult->setObjectName(QStringLiteral("lblLastResult"));
+    Ui.lblLastResult->setAccessibleName(QStringLiteral("Последний результат"));
+    statusBar()->addWidget(Ui.lblLastResult, 1);
+    statusBar()->setSizeGripEnabled(true);
+}
 
-    dsTank = new TankTableModel(this);
-    dsTank->setObjectName(QStringLiteral("dsTank"));
-    TankCells = new TankCellDelegate(*dsTank, this);
-    DBGridEh1 = new QTableView;
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setModel(dsTank);
-    DBGridEh1->setItemDelegate(TankCells);
-    DBGridEh1->verticalHeader()->hide();
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + RowPadding);
-    DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGridEh1->horizontalHeader()->setHighlightSections(false);
-    DBGridEh1->horizontalHeader()->setMinimumSectionSize(MinimumColumnWidth);
-    for (int column = 0; column < TankTableModel::ColumnCount; ++column) {
-        DBGridEh1->setColumnWidth(column, ColumnWidths[static_cast<size_t>(column)]);
-    }
-    DBGridEh1->setShowGrid(true);
-    // Two digits in a narrow column: clipped by a pixel rather than replaced by an ellipsis.
-    DBGridEh1->setTextElideMode(Qt::ElideNone);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // The editor opens on the cell that becomes current, so typing always edits.
-    DBGridEh1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    DBGridEh1->setTabKeyNavigation(true);
+// The size the window was designed for, or larger where the desktop's font needs it to show
+// all sixteen tanks; never larger than the screen.
+QSize TfmMain::OpeningSize() const {
+    return ClientSize.expandedTo(sizeHint()).boundedTo(screen()->availableGeometry().size());
+}
 
-    mScript = new QPlainTextEdit;
-    mScript->setObjectName(QStringLiteral("mScript"));
-    mScript->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    mScript->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Lines wrap, so no sideways bar; a script longer than the page shows that there is more.
-    mScript->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mScript->setTabChangesFocus(true);
-    ScriptMarks = new TScriptMarks(*mScript);
-    lblScriptListed = new QLabel;
-    lblScriptListed->setObjectName(QStringLiteral("lblScriptListed"));
-    lblScriptListed->setWordWrap(true);
-    lblScriptListed->setContentsMargins(SizeIndent, 0, SizeIndent, 0);
-    ScriptList = new TScriptListModel(this);
-    lvScript = new QListView;
-    lvScript->setObjectName(QStringLiteral("lvScript"));
-    lvScript->setModel(ScriptList);
-    lvScript->setUniformItemSizes(true); // rows laid out as they come into sight, never all
-    lvScript->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvScript->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lvScript->setTextElideMode(Qt::ElideRight);
-    lblScriptSize = new QLabel;
-    lblScriptSize->setObjectName(QStringLiteral("lblScriptSize"));
-    lblScriptSize->setContentsMargins(SizeIndent, 0, SizeIndent, 0);
-    auto* script = new QWidget;
-    auto* scriptLayout = new QVBoxLayout(script);
-    scriptLayout->setContentsMargins(0, 0, 0, 0);
-    scriptLayout->setSpacing(0);
-    scriptLayout->addWidget(mScript);
-    scriptLayout->addWidget(lblScriptListed);
-    scriptLayout->addWidget(lvScript);
-    scriptLayout->addWidget(lblScriptSize);
-
-    ReviewTimer = new QTimer(this);
-    ReviewTimer->setSingleShot(true);
-    ReviewTimer->setInterval(ReviewDelayMs);
-    connect(ReviewTimer, &QTimer::timeout, this, [this] { Guarded([this] { ReviewView(); }); });
-    connect(dsTank, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (TankTableModel::ChangesData(roles)) {
-                    ViewChanged();
-                }
-            });
-    connect(mScript, &QPlainTextEdit::textChanged, this, [this] { ViewChanged(); });
-    connect(TankCells, &TankCellDelegate::PendingEditChanged, this, [this] { ScheduleReview(); });
-
-    const auto page = [this](const char* name, const QString& caption, QWidget* content) {
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QString::fromLatin1(name));
-        sheet->setWindowTitle(caption); // the caption the caption bar shows
-        auto* layout = new QVBoxLayout(sheet);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        pcConfig->addWidget(sheet);
-        return sheet;
-    };
-    tsTank = page("tsTank", QStringLiteral("Резервуары"), DBGridEh1);
-    tsScript = page("tsScript", QStringLiteral("Схема"), script);
+void TfmMain::CreateView() {
+    Ui.View = new TConfigView(this);
+    connect(Ui.View, &TConfigView::Edited, this, [this] { setWindowModified(true); });
 }
 
 void TfmMain::CreateTree() {
-    tvConfig = new QTreeWidget(this);
-    tvConfig->setObjectName(QStringLiteral("tvConfig"));
-    tvConfig->setFixedWidth(TreeWidth);
-    tvConfig->setIndentation(TreeIndentation);
-    tvConfig->setHeaderHidden(true);
-    tvConfig->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QPalette palette = tvConfig->palette();
+    Ui.tvConfig = new QTreeWidget(this);
+    Ui.tvConfig->setObjectName(QStringLiteral("tvConfig"));
+    Ui.tvConfig->setAccessibleName(QStringLiteral("Разделы"));
+    Ui.tvConfig->setFixedWidth(TreeWidth);
+    Ui.tvConfig->setIndentation(TreeIndentation);
+    Ui.tvConfig->setHeaderHidden(true);
+    Ui.tvConfig->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QPalette palette = Ui.tvConfig->palette();
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     }
-    tvConfig->setPalette(palette);
-    for (int page = 0; page < pcConfig->count(); ++page) {
-        auto* node = new QTreeWidgetItem(tvConfig, {pcConfig->widget(page)->windowTitle()});
+    Ui.tvConfig->setPalette(palette);
+    for (int page = 0; page < Ui.View->count(); ++page) {
+        auto* node = new QTreeWidgetItem(Ui.tvConfig, {Ui.View->widget(page)->windowTitle()});
         node->setData(0, PageNumberRole, page);
     }
-    connect(tvConfig, &QTreeWidget::currentItemChanged, this,
+    connect(Ui.tvConfig, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { tvConfigChange(node); });
     // Tab goes along the toolbar, then to the tree and the page it shows.
     QWidget* previous = nullptr;
-    for (QAction* action : ToolBar1->actions()) {
-        QWidget* button = ToolBar1->widgetForAction(action);
+    for (QAction* action : Ui.ToolBar1->actions()) {
+        QWidget* button = Ui.ToolBar1->widgetForAction(action);
         if (button == nullptr || button->focusPolicy() == Qt::NoFocus) {
             continue;
         }
@@ -388,180 +301,50 @@ void TfmMain::CreateTree() {
         }
         previous = button;
     }
-    setTabOrder(previous, tvConfig);
-    setTabOrder(tvConfig, DBGridEh1);
-    setTabOrder(DBGridEh1, mScript);
+    setTabOrder(previous, Ui.tvConfig);
+    setTabOrder(Ui.tvConfig, Ui.View->Grid());
+    setTabOrder(Ui.View->Grid(), Ui.View->Script());
 }
 
 void TfmMain::FormCreate() {
     Terminal = std::make_unique<TTerminal>();
     Terminal->Resolver = MakePortResolver(SettingsPath);
-    Config = std::make_unique<TTerminalConfig>();
     LoadSettings();
-    ClearView();
-    tvConfig->expandAll();
-    tvConfig->setCurrentItem(tvConfig->topLevelItem(0));
-    tvConfigChange(tvConfig->currentItem());
+    Ui.View->Clear();
+    Ui.tvConfig->expandAll();
+    Ui.tvConfig->setCurrentItem(Ui.tvConfig->topLevelItem(0));
+    tvConfigChange(Ui.tvConfig->currentItem());
     UpdateCommands();
     ShowLastResult({});
 }
 
 void TfmMain::FormDestroy() {
     Terminal.reset();
-    Config.reset();
 }
 
 void TfmMain::tvConfigChange(QTreeWidgetItem* node) {
     if (node == nullptr) {
-        node = tvConfig->topLevelItem(0);
+        node = Ui.tvConfig->topLevelItem(0);
     }
-    pcConfig->setCurrentIndex(node->data(0, PageNumberRole).toInt());
-    lblConfigCaption->setText(pcConfig->currentWidget()->windowTitle());
-}
-
-void TfmMain::ClearView() {
-    const QScopedValueRollback filling(Filling, true);
-    dsTank->Clear();
-    ShowScript({});
-    ScheduleReview();
-}
-
-void TfmMain::ViewToConfig() {
-    TankCells->CommitPendingEdit();
-    *Config = ViewConfig();
-    if (dsTank->rowCount() > 0) {
-        DBGridEh1->setCurrentIndex(
-            dsTank->index(0, std::max(DBGridEh1->currentIndex().column(), 0)));
-    }
-}
-
-TTerminalConfig TfmMain::ViewConfig() const {
-    TTerminalConfig config = ViewTanks();
-    config.Script = IsScriptListed() ? ScriptList->Lines() : ScriptLines(*mScript->document());
-    return config;
-}
-
-// The view's tanks, with the number being typed into a cell, and no script.
-TTerminalConfig TfmMain::ViewTanks() const {
-    TTerminalConfig config;
-    const auto pending = TankCells->PendingValue();
-    for (int row = 0; row < dsTank->rowCount(); ++row) {
-        TTankRow tank = dsTank->Row(row);
-        if (pending && pending->Cell.row() == row) {
-            tank.Threshold(pending->Cell.column()) = pending->Value;
-        }
-        config.Tanks.at(static_cast<size_t>(tank.idx)) = {
-            static_cast<uint8_t>(tank.active ? 1 : 0), tank.hmin.value_or(0), tank.hmax.value_or(0),
-            tank.hhigh.value_or(0)};
-    }
-    return config;
-}
-
-bool TfmMain::IsScriptListed() const {
-    return !lvScript->isHidden();
-}
-
-void TfmMain::ReviewView() {
-    ReviewTimer->stop();
-    // A listed script cannot change: its findings, made when it came, follow the tanks' as the
-    // check would give them.
-    TConfigReview review = ReviewConfig(IsScriptListed() ? ViewTanks() : ViewConfig());
-    if (IsScriptListed()) {
-        review.Problems.insert(review.Problems.end(), ListedReview.Problems.begin(),
-                               ListedReview.Problems.end());
-        review.ScriptBytes = ListedReview.ScriptBytes;
-    }
-    std::map<int, TCellProblem> cells;
-    std::map<int, QString> lines;
-    int badLines = 0;
-    for (const TConfigProblem& problem : review.Problems) {
-        if (problem.Place == TConfigProblem::ScriptLine) {
-            if (++badLines <= MarkedLinesMax) {
-                lines.emplace(problem.Index, ShownMessage(problem.Message));
-            }
-        } else if (problem.Index < dsTank->rowCount()) { // rows are in index order
-            cells.emplace(problem.Index,
-                          TCellProblem{TankColumn(problem.Field), ShownMessage(problem.Message)});
-        }
-    }
-    TankCells->MarkEditor(cells);
-    dsTank->SetProblems(std::move(cells));
-    ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
-    if (IsScriptListed()) {
-        ScriptList->SetProblems(std::move(lines));
-    } else {
-        ScriptMarks->SetProblems(std::move(lines));
-    }
-}
-
-// «Скрипт: 37 байт из 199», and the refused lines counted from 1, so that a mark scrolled out
-// of sight is still known: «… · строк с ошибками: 2, первая — 41».
-void TfmMain::ShowScriptSize(int bytes, int badLines, int firstBadLine) {
-    QString text = QStringLiteral("Скрипт: %1 байт из %2").arg(bytes).arg(ScriptMaxBytes);
-    if (badLines > 0) {
-        text += QStringLiteral(" · строк с ошибками: %1, первая — %2")
-                    .arg(badLines)
-                    .arg(firstBadLine + 1);
-    }
-    lblScriptSize->setText(text);
-    const bool refused = bytes > ScriptMaxBytes || badLines > 0;
-    QPalette palette = lblScriptSize->palette();
-    palette.setColor(QPalette::WindowText,
-                     refused ? ProblemColour : mScript->palette().color(QPalette::WindowText));
-    lblScriptSize->setPalette(palette);
-}
-
-void TfmMain::ScheduleReview() {
-    ReviewTimer->start();
-}
-
-void TfmMain::ConfigToView() {
-    ShowConfig(PrepareScript(Config->Script));
-}
-
-// The script comes made ready: a load makes it so on its own thread.
-void TfmMain::ShowConfig(TPreparedScript script) {
-    const QScopedValueRollback filling(Filling, true);
-    for (int i = 0; i < TankCount; ++i) {
-        const TTankRecord& tank = Config->Tanks[static_cast<size_t>(i)];
-        dsTank->Append({i, tank.active != 0, tank.hmin, tank.hmax, tank.hhigh});
-    }
-    DBGridEh1->setCurrentIndex(dsTank->index(0, std::max(DBGridEh1->currentIndex().column(), 0)));
-    ShowScript(std::move(script));
-    ScheduleReview();
-}
-
-// The editor shows the script, or, when the editor cannot take it, the list of its lines does.
-void TfmMain::ShowScript(TPreparedScript script) {
-    const QScopedValueRollback filling(Filling, true);
-    mScript->setVisible(script.InEditor);
-    lblScriptListed->setHidden(script.InEditor);
-    lvScript->setHidden(script.InEditor);
-    mScript->setPlainText(script.EditorText);
-    ScriptList->Show(script.InEditor ? TScriptLines() : Config->Script);
-    lblScriptListed->setText(ScriptListedNote.arg(ScriptList->rowCount()));
-    ListedReview = std::move(script.Review);
+    Ui.View->setCurrentIndex(node->data(0, PageNumberRole).toInt());
+    Ui.lblConfigCaption->setText(Ui.View->currentWidget()->windowTitle());
 }
 
 void TfmMain::DisableCommands() {
-    for (QAction* action :
-         {acIcRead, acIcWrite, acIcCompare, acWriteToFile, acLoadFromFile, acHistory}) {
+    for (QAction* action : {Ui.acIcRead, Ui.acIcWrite, Ui.acIcCompare, Ui.acWriteToFile,
+                            Ui.acLoadFromFile, Ui.acHistory}) {
         action->setEnabled(false);
     }
 }
 
 // An outcome may start the next command (a write after its look): that one keeps them disabled.
 void TfmMain::UpdateCommands() {
-    acIcRead->setEnabled(!IsCommandRunning() && !IsLoading());
-    acIcWrite->setEnabled(acIcRead->isEnabled() && dsTank->rowCount() > 0);
-    acIcCompare->setEnabled(acIcWrite->isEnabled());
-    acWriteToFile->setEnabled(acIcRead->isEnabled());
-    acLoadFromFile->setEnabled(acIcRead->isEnabled());
-    acHistory->setEnabled(acIcRead->isEnabled());
-}
-
-void TfmMain::SaveConfigFile(const QString& fileName) {
-    dravik::SaveConfigFile(FilePath(fileName), *Config);
+    Ui.acIcRead->setEnabled(!IsCommandRunning() && !IsLoading());
+    Ui.acIcWrite->setEnabled(Ui.acIcRead->isEnabled() && Ui.View->HasTanks());
+    Ui.acIcCompare->setEnabled(Ui.acIcWrite->isEnabled());
+    Ui.acWriteToFile->setEnabled(Ui.acIcRead->isEnabled());
+    Ui.acLoadFromFile->setEnabled(Ui.acIcRead->isEnabled());
+    Ui.acHistory->setEnabled(Ui.acIcRead->isEnabled());
 }
 
 void TfmMain::LoadSettings() {
@@ -577,9 +360,9 @@ void TfmMain::acIcReadExecute() {
         return;
     }
     DisableCommands();
-    ClearView();
+    Ui.View->Clear();
     setWindowModified(false); // nothing is left in the view to lose
-    StartCommand(TCommandKind::Read, *Config, HistoryPath);
+    StartCommand(TCommandKind::Read, TTerminalConfig(), HistoryPath);
 }
 
 // The write first compares, so that the user sees every difference before anything is sent;
@@ -603,13 +386,23 @@ void TfmMain::acIcCompareExecute() {
 // A command that takes the view's configuration to the controller.
 void TfmMain::StartWithView(TCommandKind kind) {
     DisableCommands();
+    TTerminalConfig config;
+    std::string refusal;
     try {
-        ViewToConfig();
+        config = Ui.View->CommitEdit();
+        refusal = Ui.View->WriteRefusal();
     } catch (...) {
         UpdateCommands();
         throw;
     }
-    StartCommand(kind, *Config, HistoryPath);
+    if (!refusal.empty()) { // refused here, all at once, rather than by the command's first look
+        UpdateCommands();
+        ShowLastResult((WriteAfterComparison ? QStringLiteral("Запись не удалась %1")
+                                             : QStringLiteral("Сравнение не удалось %1"))
+                           .arg(QTime::currentTime().toString(TimeFormat)));
+        Raise(refusal);
+    }
+    StartCommand(kind, config, HistoryPath);
 }
 
 // The command gets copies of the port and of the configuration; the view stays closed to edits
@@ -620,11 +413,9 @@ void TfmMain::StartCommand(TCommandKind kind, const TTerminalConfig& config,
     Terminal->Resolver = MakePortResolver(SettingsPath);
     DisableCommands();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    pcConfig->setEnabled(false);
-    lblLastResult->hide();
-    CommandProgress =
-        new TCommandProgress([this] { Command->Cancel(); }, lblLastResult->parentWidget());
-    lblLastResult->parentWidget()->layout()->addWidget(CommandProgress);
+    Ui.View->setEnabled(false);
+    CommandProgress = new TCommandProgress([this] { Command->Cancel(); }, CaptionBar);
+    CaptionBar->layout()->addWidget(CommandProgress);
     Command = std::make_unique<TControllerCommand>(
         TCommandInput{kind, Terminal->Port, Terminal->Resolver, config, history},
         TControllerCommand::THandlers{[this](const TTransferStep& step) {
@@ -637,8 +428,7 @@ void TfmMain::StartCommand(TCommandKind kind, const TTerminalConfig& config,
 void TfmMain::EndCommandDisplay() {
     delete CommandProgress;
     CommandProgress = nullptr;
-    lblLastResult->show();
-    pcConfig->setEnabled(true);
+    Ui.View->setEnabled(true);
     QApplication::restoreOverrideCursor();
 }
 
@@ -652,14 +442,19 @@ void TfmMain::CommandFinished() {
         close();
         return;
     }
-    Guarded(
+    const bool shown = Guarded(
         [&] {
             const Finally update([this] { UpdateCommands(); });
             ShowOutcome(*done);
         },
         [&](const std::exception& failure) {
+            Ui.fmTraffic->ShowOutcome(LastResult + QStringLiteral(": ") + FailureText(failure),
+                                      true);
             return CommandAdvice(failure, done->Port(), done->Resolver(), AdviceHost);
         });
+    if (shown && !IsCommandRunning()) { // a write after its look has its own outcome to come
+        Ui.fmTraffic->ShowOutcome(LastResult, false);
+    }
 }
 
 void TfmMain::ShowOutcome(const TControllerCommand& command) {
@@ -680,12 +475,11 @@ void TfmMain::ShowOutcome(const TControllerCommand& command) {
 // A script that cannot be decoded still leaves the tanks and the lines before the fault in
 // sight: they are what the controller holds, and the user may repair the script and write.
 void TfmMain::ShowReadOutcome(const TControllerCommand& command, const QString& time) {
-    *Config = command.Config(); // what the transfer stored, even before a failure
     if (const std::exception_ptr failure = command.Failure()) {
         try {
             std::rethrow_exception(failure);
         } catch (const TScriptDecodeError& e) {
-            ConfigToView();
+            Ui.View->Show(command.Config()); // what the transfer stored before the fault
             ShowLastResult(QStringLiteral("Чтение не удалось %1").arg(time));
             if (command.CopyFailure().empty()) {
                 throw;
@@ -699,7 +493,7 @@ void TfmMain::ShowReadOutcome(const TControllerCommand& command, const QString& 
             throw;
         }
     }
-    ConfigToView();
+    Ui.View->Show(command.Config());
     ShowLastResult(QStringLiteral("Считано %1").arg(time));
     setWindowModified(false);
     if (!command.CopyFailure().empty()) {
@@ -796,19 +590,33 @@ void TfmMain::acConfigExecute() {
     Terminal->Resolver = MakePortResolver(SettingsPath);
     TfmConn fmConn(this, Terminal->Resolver, QString::fromStdString(SettingsPath));
     fmConn.eComPort->SetNumber(Terminal->Port);
-    fmConn.AddPortEntry = [this, &fmConn](const std::string& device) {
-        const std::optional<int32_t> number = FreePortNumber(Terminal->Resolver);
+    // Numbers given to devices while the dialog is open reach the file only with «OK»: «Отмена»
+    // leaves the settings as they were.
+    std::map<int32_t, std::string> added;
+    const TPortResolver fileMap = Terminal->Resolver;
+    // A copy for each resolver: the dialog's searches read it on threads of their own.
+    const auto withAdded = [&fileMap](std::map<int32_t, std::string> entries) -> TPortResolver {
+        return [fileMap, entries = std::move(entries)](int32_t port) {
+            const auto found = entries.find(port);
+            return found != entries.end() ? found->second : fileMap(port);
+        };
+    };
+    fmConn.AddPortEntry = [&](const std::string& device) {
+        const std::optional<int32_t> number = FreePortNumber(withAdded(added));
         if (!number) {
             Raise(Cp1251("Нет свободного номера COM"));
         }
-        SavePortDevice(SettingsPath, *number, device);
-        Terminal->Resolver = MakePortResolver(SettingsPath); // one that knows the new entry
-        fmConn.SetResolver(Terminal->Resolver);
+        added[*number] = device;
+        fmConn.SetResolver(withAdded(added)); // one that knows the new entry
         return *number;
     };
     if (fmConn.exec() != QDialog::Accepted || !fmConn.eComPort->Number()) {
         return;
     }
+    for (const auto& [number, device] : added) {
+        SavePortDevice(SettingsPath, number, device);
+    }
+    Terminal->Resolver = MakePortResolver(SettingsPath);
     Terminal->Disconnect();
     Terminal->Port = static_cast<uint8_t>(*fmConn.eComPort->Number() & PortMask);
     ShowLastResult({});
@@ -835,7 +643,7 @@ void TfmMain::LoadIntoView(const QString& fileName) {
 // The file is read on its own thread; use takes the outcome.
 void TfmMain::LoadThen(const QString& fileName, void (TfmMain::*use)(const QString&)) {
     DisableCommands();
-    pcConfig->setEnabled(false);
+    Ui.View->setEnabled(false);
     ShowLastResult(QStringLiteral("Загрузка: %1…").arg(QFileInfo(fileName).fileName()));
     Load = std::make_unique<TConfigLoad>(FilePath(fileName), nullptr);
     connect(Load.get(), &TConfigLoad::Loaded, this,
@@ -847,15 +655,13 @@ void TfmMain::LoadFinished(const QString& fileName) {
     TLoadedConfig loaded = Load->TakeResult();
     Load.release()->deleteLater(); // not under its own signal
     const Finally update([this] { UpdateCommands(); });
-    pcConfig->setEnabled(true);
+    Ui.View->setEnabled(true);
     if (loaded.Failure) {
         ShowLastResult(QStringLiteral("Не загружено: %1").arg(QFileInfo(fileName).fileName()));
         Guarded([&] { std::rethrow_exception(loaded.Failure); });
         return;
     }
-    ClearView();
-    *Config = std::move(loaded.Config);
-    ShowConfig(std::move(loaded.Script));
+    Ui.View->Show(loaded.Config, std::move(loaded.Script));
     setWindowModified(false);
     ShowLastResult(QStringLiteral("Загружено: %1").arg(QFileInfo(fileName).fileName()));
 }
@@ -891,7 +697,7 @@ void TfmMain::CompareWithHistory(const std::string& path) {
 void TfmMain::CompareLoaded(const QString& fileName) {
     TLoadedConfig loaded = Load->TakeResult();
     Load.release()->deleteLater(); // not under its own signal
-    pcConfig->setEnabled(true);
+    Ui.View->setEnabled(true);
     if (loaded.Failure) {
         const Finally update([this] { UpdateCommands(); });
         ShowLastResult(QStringLiteral("Не загружено: %1").arg(QFileInfo(fileName).fileName()));
@@ -904,9 +710,11 @@ void TfmMain::CompareLoaded(const QString& fileName) {
 
 // The traffic window is shown beside the main one and brought to the front.
 void TfmMain::acTrafficExecute() {
-    fmTraffic->show();
-    fmTraffic->raise();
-    fmTraffic->activateWindow();
+    // Brought back from the task bar too, as the key promises.
+    Ui.fmTraffic->setWindowState(Ui.fmTraffic->windowState() & ~Qt::WindowMinimized);
+    Ui.fmTraffic->show();
+    Ui.fmTraffic->raise();
+    Ui.fmTraffic->activateWindow();
 }
 
 void TfmMain::acWriteToFileExecute() {
@@ -920,8 +728,7 @@ bool TfmMain::SaveToChosenFile() {
         return false;
     }
     const Finally update([this] { UpdateCommands(); });
-    ViewToConfig();
-    SaveConfigFile(fileName);
+    dravik::SaveConfigFile(FilePath(fileName), Ui.View->CommitEdit());
     setWindowModified(false);
     ShowLastResult(QStringLiteral("Сохранено: %1").arg(QFileInfo(fileName).fileName()));
     return true;
@@ -941,13 +748,6 @@ bool TfmMain::MayReplaceView() {
     default:
         return false;
     }
-}
-
-void TfmMain::ViewChanged() {
-    if (!Filling) {
-        setWindowModified(true);
-    }
-    ScheduleReview();
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
@@ -987,13 +787,14 @@ void TfmMain::ShowLastResult(const QString& result) {
     const QString device =
         Terminal->Resolver ? QString::fromStdString(Terminal->Resolver(Terminal->Port)) : QString();
     const QString port = QStringLiteral("COM%1").arg(Terminal->Port);
-    const QString shown = fontMetrics().elidedText(device, Qt::ElideMiddle, DeviceTextWidth);
+    const QString shown = fontMetrics().elidedText(
+        device, Qt::ElideMiddle, fontMetrics().averageCharWidth() * DeviceTextChars);
     QStringList parts{device.isEmpty() ? port : port + ' ' + shown};
     if (!LastResult.isEmpty()) {
-        parts.append(LastResult + fmTraffic->ResultNote());
+        parts.append(LastResult + Ui.fmTraffic->ResultNote());
     }
-    lblLastResult->setText(parts.join(QStringLiteral(" · ")));
-    lblLastResult->setToolTip(device);
+    Ui.lblLastResult->setText(parts.join(QStringLiteral(" · ")));
+    Ui.lblLastResult->setToolTip(device);
 }
 
 } // namespace dravik::ui

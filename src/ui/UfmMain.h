@@ -8,8 +8,8 @@
 #include "ui/ComparisonBox.h"
 #include "ui/ControllerCommand.h"
 #include "ui/FileDialogs.h"
+#include "ui/MainControls.h"
 #include "ui/SaveQuestion.h"
-#include "ui/ScriptEditorText.h"
 #include "ui/UfmHistory.h"
 #include "ui/WriteQuestions.h"
 
@@ -20,30 +20,18 @@
 #include <QMainWindow>
 
 class QAction;
-class QLabel;
-class QListView;
-class QPlainTextEdit;
-class QStackedWidget;
-class QTableView;
-class QTimer;
-class QToolBar;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace dravik::ui {
 
 class TCommandProgress;
 class TConfigLoad;
-class TScriptListModel;
-class TScriptMarks;
-class TfmTraffic;
-class TankCellDelegate;
-class TankTableModel;
 
-// The main window: shows one configuration for editing, copies it between its controls and
-// Config, enables its commands, and hands every piece of work to the core. Every command runs
-// through the application's error handler; none catches for itself. A controller command runs on
-// a thread of its own (TControllerCommand) while the window goes on; its outcome comes back here.
+// The main window: holds the editing view (TConfigView), hands its configuration to the commands
+// and their outcomes back to it, enables its commands, and hands every piece of work to the core.
+// Every command runs through the application's error handler; none catches for itself. A controller
+// command runs on a thread of its own (TControllerCommand) while the window goes on; its outcome
+// comes back here.
 class TfmMain : public QMainWindow {
     Q_OBJECT
 
@@ -53,35 +41,9 @@ public:
     ~TfmMain() override;
 
     std::unique_ptr<TTerminal> Terminal;
-    std::unique_ptr<TTerminalConfig> Config;
 
-    QToolBar* ToolBar1;
-    QAction* acIcRead;
-    QAction* acIcWrite;
-    QAction* acIcCompare;
-    QAction* acConfig;
-    QAction* acWriteToFile;
-    QAction* acLoadFromFile;
-    QAction* acTraffic;    // shows «Журнал обмена»
-    QAction* acHistory;    // shows «История», the kept configurations
-    TfmTraffic* fmTraffic; // a window of its own, listening from the start
-    QTreeWidget* tvConfig;
-    QLabel* lblConfigCaption;
-    QLabel* lblLastResult; // the port with its device, and the last command's result
-    TCommandProgress* CommandProgress = nullptr; // only while a controller command runs
-    QStackedWidget* pcConfig;
-    QWidget* tsTank;
-    QWidget* tsScript;
-    QTableView* DBGridEh1;
-    QPlainTextEdit* mScript;
-    // In the editor's place, a script too large for it (see FitsEditor): a note saying so and
-    // the list of its lines.
-    QLabel* lblScriptListed;
-    QListView* lvScript;
-    TScriptListModel* ScriptList;
-    QLabel* lblScriptSize; // the bytes the script takes in the controller
-    TScriptMarks* ScriptMarks;
-    TankTableModel* dsTank;
+    // The fixed controls, the editing view among them.
+    const TMainControls& Controls() const { return Ui; }
 
     // The file dialogs; an empty name is a cancel. Tests answer in their place.
     TFileDialog OpenDialog1 = AskOpenConfigFile;
@@ -114,29 +76,9 @@ public:
     // True from the start of a file's load until the view shows it or the failure is shown.
     bool IsLoading() const { return Load != nullptr; }
 
-    void ClearView();
-    void ViewToConfig();
-    // The configuration the view shows, with the number being typed into a cell; changes nothing.
-    TTerminalConfig ViewConfig() const;
-    // Marks what the write would refuse and shows the script's size. Runs shortly after every
-    // change of the view, so that a burst of typing is looked at once.
-    void ReviewView();
-    void ConfigToView();
     void DisableCommands();
+    // Enables the commands for the window's state: write and compare need the sixteen tanks.
     void UpdateCommands();
-    void SaveConfigFile(const QString& fileName);
-    void LoadSettings();
-    void SaveSettings();
-
-    void acIcReadExecute();
-    void acIcWriteExecute();
-    void acIcCompareExecute();
-    void acConfigExecute();
-    void acWriteToFileExecute();
-    void acLoadFromFileExecute();
-    void acTrafficExecute();
-    void acHistoryExecute();
-    void tvConfigChange(QTreeWidgetItem* node);
 
 signals:
     // The step a controller command has reached, as the caption bar shows it.
@@ -150,11 +92,24 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void LoadSettings();
+    void SaveSettings();
+    void acIcReadExecute();
+    void acIcWriteExecute();
+    void acIcCompareExecute();
+    void acConfigExecute();
+    void acWriteToFileExecute();
+    void acLoadFromFileExecute();
+    void acTrafficExecute();
+    void acHistoryExecute();
+    void tvConfigChange(QTreeWidgetItem* node);
     void CreateActions();
     void SetShortcut(QAction* action, const QKeySequence& keys, const QString& hint);
     void CreateToolBar();
     QWidget* CreateCaptionBar();
-    void CreatePages();
+    void CreateStatusBar();
+    QSize OpeningSize() const;
+    void CreateView();
     void CreateTree();
     void FormCreate();
     void FormDestroy();
@@ -172,10 +127,6 @@ private:
     void ShowAlreadyHeld(const QString& time);
     void LoadIntoView(const QString& fileName);
     void LoadFinished(const QString& fileName);
-    void ShowConfig(TPreparedScript script);
-    void ShowScript(TPreparedScript script);
-    bool IsScriptListed() const;
-    TTerminalConfig ViewTanks() const;
     void LoadThen(const QString& fileName, void (TfmMain::*use)(const QString&));
     void CompareLoaded(const QString& fileName);
     void OpenFromHistory(const std::string& path);
@@ -183,20 +134,16 @@ private:
     void EndCommandDisplay();
     bool MayReplaceView();
     bool SaveToChosenFile();
-    void ViewChanged();
-    void ScheduleReview();
-    void ShowScriptSize(int bytes, int badLines, int firstBadLine);
     void ShowLastResult(const QString& result);
 
+    TMainControls Ui;
+    QWidget* CaptionBar = nullptr; // the page's caption, and the progress of a running command
     std::string SettingsPath;
-    TankCellDelegate* TankCells;
-    QTimer* ReviewTimer;
     std::unique_ptr<TControllerCommand> Command;
     std::unique_ptr<TConfigLoad> Load;
-    TConfigReview ListedReview; // the check's findings in a listed script, which cannot change
-    bool Filling = false;       // the window itself fills the view: no change of the user's
-    bool CloseWhenDone = false; // the user closed the window while a command ran
-    bool CloseUnasked = false;  // a close that no user asked for: no question
+    TCommandProgress* CommandProgress = nullptr; // only while a controller command runs
+    bool CloseWhenDone = false;                  // the user closed the window while a command ran
+    bool CloseUnasked = false;                   // a close that no user asked for: no question
     bool WriteAfterComparison = false; // the comparison running is F6's look before writing
     TComparedWith Compared = TComparedWith::View; // what the running comparison compares
     QString LastResult;

@@ -28,27 +28,31 @@ namespace {
 constexpr QSize InitialSize(720, 420); // a frame in hex, its time stamp and a screenful of lines
 constexpr int Spacing = 6;
 
-// Colours that read on a light and on a dark background alike.
+// A kind's colour, one set for light backgrounds and one for dark: each keeps a contrast of at
+// least 4.5:1 with the backgrounds of the common light and dark themes.
 struct TKindLook {
     QColor Colour;
     bool Bold = false;
 };
 
-TKindLook LookOf(LogEntryKind kind) {
+constexpr int DarkBelow = 128; // the background's lightness under which the light set is used
+
+TKindLook LookOf(LogEntryKind kind, const QColor& background) {
+    const bool dark = background.lightness() < DarkBelow;
     switch (kind) {
     case lkSent:
-        return {QColor(0x2f, 0x6f, 0xd0), false};
+        return {dark ? QColor(0x8a, 0xb4, 0xff) : QColor(0x1d, 0x5b, 0xb5), false};
     case lkReceived:
-        return {QColor(0x2e, 0x9a, 0x4a), false};
+        return {dark ? QColor(0x6f, 0xd0, 0x8c) : QColor(0x1b, 0x73, 0x31), false};
     case lkError:
-        return {QColor(0xd0, 0x30, 0x30), true};
+        return {dark ? QColor(0xff, 0x99, 0x99) : QColor(0xb8, 0x20, 0x20), true};
     default: // information and the closing rule
-        return {QColor(0x90, 0x90, 0x90), false};
+        return {dark ? QColor(0xb4, 0xb4, 0xb4) : QColor(0x5f, 0x5f, 0x5f), false};
     }
 }
 
 // The legend under the lines: each kind's character and name, in its colour.
-QString Legend() {
+QString Legend(const QColor& background) {
     struct Entry {
         LogEntryKind Kind;
         const char* Text;
@@ -56,7 +60,7 @@ QString Legend() {
     QStringList parts;
     for (const Entry& entry : {Entry{lkSent, "&lt; отправлено"}, Entry{lkReceived, "&gt; принято"},
                                Entry{lkInfo, "i сведения"}, Entry{lkError, "e ошибка"}}) {
-        const TKindLook look = LookOf(entry.Kind);
+        const TKindLook look = LookOf(entry.Kind, background);
         parts.append(QStringLiteral("<span style=\"color:%1;%2\">%3</span>")
                          .arg(look.Colour.name(),
                               look.Bold ? QStringLiteral("font-weight:bold") : QString(),
@@ -84,6 +88,7 @@ TfmTraffic::TfmTraffic(QWidget* parent)
     lblLogState->setObjectName(QStringLiteral("lblLogState"));
     eLogPath = new QLineEdit(this);
     eLogPath->setObjectName(QStringLiteral("eLogPath"));
+    eLogPath->setAccessibleName(QStringLiteral("Файл журнала"));
     eLogPath->setReadOnly(true);
     btnOpenFolder = new QPushButton(QStringLiteral("Открыть папку"), this);
     btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
@@ -93,6 +98,7 @@ TfmTraffic::TfmTraffic(QWidget* parent)
 
     mTraffic = new QPlainTextEdit(this);
     mTraffic->setObjectName(QStringLiteral("mTraffic"));
+    mTraffic->setAccessibleName(QStringLiteral("Журнал обмена"));
     mTraffic->setReadOnly(true);
     mTraffic->setLineWrapMode(QPlainTextEdit::NoWrap);
     mTraffic->setMaximumBlockCount(MaxLines);
@@ -101,8 +107,11 @@ TfmTraffic::TfmTraffic(QWidget* parent)
     mTraffic->setFont(fixed);
     mTraffic->setFocus(); // the lines, not the path, take the keys when the window opens
 
-    auto* legend = new QLabel(Legend(), this);
+    auto* legend = new QLabel(Legend(palette().color(QPalette::Window)), this);
     legend->setObjectName(QStringLiteral("lblLegend"));
+    lblOutcome = new QLabel(this);
+    lblOutcome->setObjectName(QStringLiteral("lblOutcome"));
+    lblOutcome->setWordWrap(true);
 
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(lblLogState);
@@ -115,6 +124,7 @@ TfmTraffic::TfmTraffic(QWidget* parent)
     layout->setSpacing(Spacing);
     layout->addLayout(pathRow);
     layout->addWidget(mTraffic, 1);
+    layout->addWidget(lblOutcome);
     layout->addLayout(bottomRow);
 
     connect(btnOpenFolder, &QPushButton::clicked, this,
@@ -176,7 +186,7 @@ void TfmTraffic::AppendLine(const TLinkLogLine& line) {
     if (!document->isEmpty()) {
         cursor.insertBlock();
     }
-    const TKindLook look = LookOf(line.Kind);
+    const TKindLook look = LookOf(line.Kind, mTraffic->palette().color(QPalette::Base));
     QTextCharFormat format;
     format.setForeground(look.Colour);
     format.setFontWeight(look.Bold ? QFont::Bold : QFont::Normal);
@@ -190,12 +200,26 @@ void TfmTraffic::AppendLine(const TLinkLogLine& line) {
 void TfmTraffic::ShowLogState(const QString& state, const QString& path, bool kept) {
     lblLogState->setText(state);
     QPalette palette = lblLogState->palette();
-    palette.setColor(QPalette::WindowText, kept ? QWidget::palette().color(QPalette::WindowText)
-                                                : LookOf(lkError).Colour);
+    palette.setColor(QPalette::WindowText,
+                     kept ? QWidget::palette().color(QPalette::WindowText)
+                          : LookOf(lkError, palette.color(QPalette::Window)).Colour);
     lblLogState->setPalette(palette);
     eLogPath->setText(path);
     eLogPath->setToolTip(path);
     eLogPath->setCursorPosition(0);
+}
+
+// A failure in the error colour and bold, a success in the window's own text colour.
+void TfmTraffic::ShowOutcome(const QString& outcome, bool failed) {
+    QPalette palette = lblOutcome->palette();
+    const QColor background = palette.color(QPalette::Window);
+    palette.setColor(QPalette::WindowText, failed ? LookOf(lkError, background).Colour
+                                                  : QWidget::palette().color(QPalette::WindowText));
+    lblOutcome->setPalette(palette);
+    QFont font = lblOutcome->font();
+    font.setBold(failed);
+    lblOutcome->setFont(font);
+    lblOutcome->setText(outcome);
 }
 
 void TfmTraffic::btnOpenFolderClick() {

@@ -37,9 +37,14 @@ public:
     QPushButton* btnOpenFolder;
     QPushButton* btnClear;
     QPlainTextEdit* mTraffic; // one block per line; the block's user state is its kind
+    QLabel* lblOutcome;       // how the last controller command ended
 
     // Opens the folder in the desktop's file manager; tests answer in its place.
     std::function<bool(const QUrl&)> OpenUrl;
+
+    // How the last controller command ended, under the lines: «Считано 14:05:31», or a failure
+    // with its message, which the lines above it led to.
+    void ShowOutcome(const QString& outcome, bool failed);
 
     // Shows one line, or that a channel runs without a log. On the user-interface thread.
     void Receive(const TLinkLogLine& line);

@@ -49,7 +49,7 @@ TEST_F(BackgroundCommandsTest, TheEventLoopRunsOnDuringAWriteAndASilentRead) {
     Simulator paced({"--pace"});
     Simulator silent({"--fault", "silent"});
     for (const auto& [simulator, command] :
-         {std::pair{&paced, Window->acIcWrite}, {&silent, Window->acIcRead}}) {
+         {std::pair{&paced, Ui().acIcWrite}, {&silent, Ui().acIcRead}}) {
         SCOPED_TRACE(command->objectName().toStdString());
         MapComOne(simulator->Link());
         Show(Sample());
@@ -81,15 +81,15 @@ QStringList WithoutRepeats(const QStringList& steps) {
 TEST_F(BackgroundCommandsTest, ShowsTheStepsInTheUsersTermsInOrder) {
     Simulator dropping({"--fault", "drop=2"});
     MapComOne(dropping.Link());
-    Press(Window->acIcRead);
+    Press(Ui().acIcRead);
     ASSERT_TRUE(WaitForCommand());
     // The two dropped requests make the mask's repeats; a busy machine may add a repeat
     // elsewhere, which is no step of its own.
     EXPECT_EQ(WithoutRepeats(Steps), (QStringList{"маска", "пороги", "скрипт"}));
     EXPECT_TRUE(Steps.contains(QStringLiteral("маска, Дубль 3"))) << Steps.join('|').toStdString();
     Steps.clear();
-    Window->dsTank->setData(Window->dsTank->index(1, ui::TankTableModel::ColHmin), 21);
-    Press(Window->acIcWrite);
+    View().Tanks()->setData(View().Tanks()->index(1, ui::TankTableModel::ColHmin), 21);
+    Press(Ui().acIcWrite);
     ASSERT_TRUE(WaitForCommand());
     // The look before the write, the copy of what the controller holds, only the block that
     // changes, and the proof.
@@ -101,7 +101,7 @@ TEST_F(BackgroundCommandsTest, TheAbortButtonAndTheBusyBarExistOnlyWhileACommand
     Simulator silent({"--fault", "silent"});
     MapComOne(silent.Link());
     EXPECT_EQ(AbortButton(), nullptr);
-    StartAndWaitForAStep(Window->acIcRead);
+    StartAndWaitForAStep(Ui().acIcRead);
     ASSERT_NE(AbortButton(), nullptr);
     EXPECT_TRUE(AbortButton()->isVisible());
     EXPECT_EQ(AbortButton()->text(), QStringLiteral("Прервать"));
@@ -113,7 +113,7 @@ TEST_F(BackgroundCommandsTest, TheAbortButtonAndTheBusyBarExistOnlyWhileACommand
     EXPECT_EQ(Failures.Texts, QStringList{QStringLiteral("Прервано.")});
     EXPECT_EQ(AbortButton(), nullptr);
     EXPECT_EQ(Window->findChild<QProgressBar*>(QStringLiteral("pbBusy")), nullptr);
-    EXPECT_TRUE(Window->acIcRead->isEnabled());
+    EXPECT_TRUE(Ui().acIcRead->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -130,11 +130,11 @@ TEST_F(BackgroundCommandsTest, EscCancelsASilentReadAndAWriteWhichSaysWhatTheCon
         QString message;
         bool sent; // whether the controller may have taken anything
     } cases[] = {
-        {&silent, Window->acIcRead, "маска", 1, QStringLiteral("Прервано."), false},
-        {&paced, Window->acIcWrite, "копия", 1, QStringLiteral("Прервано."), false},
+        {&silent, Ui().acIcRead, "маска", 1, QStringLiteral("Прервано."), false},
+        {&paced, Ui().acIcWrite, "копия", 1, QStringLiteral("Прервано."), false},
         // Whether the thresholds' write went out before the Esc is the machine's to decide; the
         // message must agree with the controller either way.
-        {&paced, Window->acIcWrite, "пороги", 1,
+        {&paced, Ui().acIcWrite, "пороги", 1,
          QStringLiteral("Прервано.\nКонтроллер может теперь хранить часть новой конфигурации. "),
          true},
     };
@@ -164,15 +164,15 @@ TEST_F(BackgroundCommandsTest, EscCancelsASilentReadAndAWriteWhichSaysWhatTheCon
                 EXPECT_EQ(c.simulator->State(), before);
             }
         }
-        EXPECT_TRUE(Window->lblLastResult->text().contains(QStringLiteral("Прервано")))
-            << Window->lblLastResult->text().toStdString();
+        EXPECT_TRUE(Ui().lblLastResult->text().contains(QStringLiteral("Прервано")))
+            << Ui().lblLastResult->text().toStdString();
     }
 }
 
 TEST_F(BackgroundCommandsTest, ClosingDuringACommandCancelsItAndClosesOnceThePortIsFree) {
     Simulator silent({"--fault", "silent"});
     MapComOne(silent.Link());
-    StartAndWaitForAStep(Window->acIcRead);
+    StartAndWaitForAStep(Ui().acIcRead);
     EXPECT_FALSE(Window->close()); // not yet: the port is still open
     EXPECT_TRUE(Window->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Window->isVisible(); }, CommandDeadlineMs));
@@ -184,7 +184,7 @@ TEST_F(BackgroundCommandsTest, ClosingDuringACommandCancelsItAndClosesOnceThePor
 TEST_F(BackgroundCommandsTest, AnUnaskedCloseDuringACommandSaysClosedOnceThePortIsFree) {
     Simulator silent({"--fault", "silent"});
     MapComOne(silent.Link());
-    StartAndWaitForAStep(Window->acIcRead);
+    StartAndWaitForAStep(Ui().acIcRead);
     bool portOpenAtClose = true;
     QObject::connect(Window.get(), &ui::TfmMain::Closed,
                      [&] { portOpenAtClose = Window->IsCommandRunning(); });
@@ -199,7 +199,7 @@ TEST_F(BackgroundCommandsTest, AnUnaskedCloseDuringACommandSaysClosedOnceThePort
 TEST_F(BackgroundCommandsTest, AnAbandonedCommandHasClosedItsPortWhenTheCallReturns) {
     Simulator silent({"--fault", "silent"});
     MapComOne(silent.Link());
-    StartAndWaitForAStep(Window->acIcRead);
+    StartAndWaitForAStep(Ui().acIcRead);
     Window->AbandonCommand();
     EXPECT_FALSE(Window->IsCommandRunning());
     const std::string log = ReadBytes("port1.log");
@@ -218,22 +218,22 @@ TEST_F(BackgroundCommandsTest, TheCaptionBarShowsThePortItsDeviceAndTheLastResul
         QAction* command;
         bool edited; // a threshold changed first
         QString result;
-    } cases[] = {{Window->acIcRead, false, QStringLiteral("Считано")},
-                 {Window->acIcWrite, false, QStringLiteral("Совпадает")},
-                 {Window->acIcWrite, true, QStringLiteral("Записано и проверено")},
-                 {Window->acWriteToFile, false, QStringLiteral("Сохранено: tanks.cfg")}};
+    } cases[] = {{Ui().acIcRead, false, QStringLiteral("Считано")},
+                 {Ui().acIcWrite, false, QStringLiteral("Совпадает")},
+                 {Ui().acIcWrite, true, QStringLiteral("Записано и проверено")},
+                 {Ui().acWriteToFile, false, QStringLiteral("Сохранено: tanks.cfg")}};
     for (const auto& c : cases) {
         if (c.edited) {
-            Window->dsTank->setData(Window->dsTank->index(1, ui::TankTableModel::ColHmin), 21);
+            View().Tanks()->setData(View().Tanks()->index(1, ui::TankTableModel::ColHmin), 21);
         }
         Press(c.command);
         ASSERT_TRUE(WaitForCommand());
-        const QString shown = Window->lblLastResult->text();
+        const QString shown = Ui().lblLastResult->text();
         // A long device name is shortened in its middle; the tooltip has it whole.
         EXPECT_TRUE(shown.startsWith(QStringLiteral("COM1 /"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral(" · ") + c.result)) << shown.toStdString();
-        EXPECT_EQ(Window->lblLastResult->toolTip(), QString::fromStdString(simulator.Link()));
-        if (c.command != Window->acWriteToFile) {
+        EXPECT_EQ(Ui().lblLastResult->toolTip(), QString::fromStdString(simulator.Link()));
+        if (c.command != Ui().acWriteToFile) {
             EXPECT_TRUE(time.match(shown).hasMatch()) << shown.toStdString();
         }
     }

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "support/Files.h"
 #include "support/HoldingProcess.h"
 #include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
@@ -42,7 +43,7 @@ protected:
                 user(*dialog);
             }
         });
-        Press(Window->acConfig);
+        Press(Ui().acConfig);
         EXPECT_TRUE(seen);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is still open";
     }
@@ -387,8 +388,32 @@ TEST_F(ConnDialogTest, OffersADeviceWithoutANumberTheFirstFreeOneFrom97) {
         QTest::mouseClick(dialog.Button2, Qt::LeftButton);
     });
     EXPECT_EQ(Window->Terminal->Port, 1);
+    // «Отмена» leaves the settings as they were; «OK» keeps the number given.
+    EXPECT_EQ(PortDevicePath(98, Settings), "");
+    EXPECT_EQ(ReadBytes(Settings), "[ports]\r\ncom97=/dev/ttyXR0\r\n");
+    RunDialog([&](TfmConn& dialog) {
+        dialog.ShowPorts({adapter});
+        AnswerNextQuestion(QMessageBox::Yes);
+        ClickRow(dialog, 0);
+        EXPECT_EQ(dialog.eComPort->text(), QStringLiteral("98"));
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(Window->Terminal->Port, 98);
     EXPECT_EQ(PortDevicePath(98, Settings), "/dev/ttyXR2");
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+}
+
+TEST_F(ConnDialogTest, ShowsThePortsWholeStateInItsTooltip) {
+    TSerialPort adapter;
+    adapter.Device = "/dev/ttyXR1";
+    RunDialog([&](TfmConn& dialog) {
+        dialog.ShowPorts({adapter});
+        QTableWidgetItem* state = dialog.dsPorts->item(0, 3);
+        ASSERT_NE(state, nullptr);
+        EXPECT_FALSE(state->text().isEmpty());
+        EXPECT_EQ(state->toolTip(), state->text());
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
 }
 
 } // namespace

@@ -35,17 +35,14 @@ protected:
         return config;
     }
 
-    TTerminalConfig ViewContent() {
-        Window->ViewToConfig();
-        return *Window->Config;
-    }
+    TTerminalConfig ViewContent() { return View().CommitEdit(); }
 
     void ReadFrom(const Simulator& simulator) {
         MapComOne(simulator.Link());
-        Press(Window->acIcRead);
+        Press(Ui().acIcRead);
         ASSERT_TRUE(WaitForCommand());
         ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
-        ASSERT_EQ(Window->dsTank->rowCount(), 16);
+        ASSERT_EQ(View().Tanks()->rowCount(), 16);
     }
 
     static constexpr int MaskRegister = 32;
@@ -56,12 +53,12 @@ TEST_F(ControllerCommandsTest, ReadFromTheSimulatorFillsSixteenRowsAndTheScript)
     Simulator simulator;
     ReadFrom(simulator);
     for (int row = 0; row < 16; ++row) {
-        EXPECT_EQ(Window->dsTank->index(row, ui::TankTableModel::ColNpp).data().toInt(), row + 1);
+        EXPECT_EQ(View().Tanks()->index(row, ui::TankTableModel::ColNpp).data().toInt(), row + 1);
     }
     EXPECT_EQ(Row(1), (ui::TTankRow{1, true, 20, 60, 85}));
     EXPECT_FALSE(Row(3).active);
-    EXPECT_FALSE(Window->mScript->toPlainText().isEmpty());
-    EXPECT_TRUE(Window->acIcWrite->isEnabled());
+    EXPECT_FALSE(View().Script()->toPlainText().isEmpty());
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(ViewContent(), HeldBy(simulator));
 }
@@ -70,44 +67,44 @@ TEST_F(ControllerCommandsTest, WriteStoresACellStillBeingEditedAndSendsIt) {
     Simulator simulator;
     ReadFrom(simulator);
     ASSERT_NE(TypeInto(1, ui::TankTableModel::ColHmin, QStringLiteral("33")), nullptr);
-    Press(Window->acIcWrite);
+    Press(Ui().acIcWrite);
     ASSERT_TRUE(WaitForCommand());
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_EQ(simulator.State()[ThresholdRegister + 2], 33 << 8 | 60);
     TTerminalConfig expected = ViewContent();
     EXPECT_EQ(expected.Tanks[1].hmin, 33);
     EXPECT_EQ(HeldBy(simulator), expected);
-    EXPECT_TRUE(Window->acIcWrite->isEnabled());
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled());
 }
 
 TEST_F(ControllerCommandsTest, WriteRefusedByValidationLeavesTheViewAsItWas) {
     Simulator simulator;
     ReadFrom(simulator);
     const std::map<int, uint16_t> before = simulator.State();
-    Window->dsTank->setData(Window->dsTank->index(4, ui::TankTableModel::ColActive), Qt::Checked,
+    View().Tanks()->setData(View().Tanks()->index(4, ui::TankTableModel::ColActive), Qt::Checked,
                             Qt::CheckStateRole);
     for (const auto& [column, value] : {std::pair{ui::TankTableModel::ColHmin, 50},
                                         {ui::TankTableModel::ColHmax, 50},
                                         {ui::TankTableModel::ColHhigh, 60}}) {
-        Window->dsTank->setData(Window->dsTank->index(4, column), value);
+        View().Tanks()->setData(View().Tanks()->index(4, column), value);
     }
     const TTerminalConfig shown = ViewContent();
-    Press(Window->acIcWrite);
+    Press(Ui().acIcWrite);
     ASSERT_TRUE(WaitForCommand());
     EXPECT_EQ(Failures.Texts,
               QStringList{QStringLiteral("Резервуар 5:\n50 не в диапазоне 51..99.")});
     EXPECT_EQ(ViewContent(), shown);
-    EXPECT_EQ(*Window->Config, shown);
+    EXPECT_EQ(View().Config(), shown);
     // The whole configuration is checked before the port opens: not even the mask goes out.
     EXPECT_EQ(simulator.State(), before);
-    EXPECT_TRUE(Window->acIcWrite->isEnabled());
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled());
 }
 
 TEST_F(ControllerCommandsTest, WriteThatTheControllerDoesNotKeepShowsTheDifference) {
     Simulator simulator({"--fault", "stuck=39"}); // tank 2's alarm level stays 85
     ReadFrom(simulator);
-    Window->dsTank->setData(Window->dsTank->index(1, ui::TankTableModel::ColHhigh), 86);
-    Press(Window->acIcWrite);
+    View().Tanks()->setData(View().Tanks()->index(1, ui::TankTableModel::ColHhigh), 86);
+    Press(Ui().acIcWrite);
     ASSERT_TRUE(WaitForCommand());
     // The thresholds were taken: the write stopped part way, and the way back is named.
     ASSERT_EQ(Failures.Texts.size(), 1);
@@ -133,7 +130,7 @@ TEST_F(ControllerCommandsTest, WriteThatTheControllerDoesNotKeepShowsTheDifferen
                   "другие значения. Прочитайте его снова: если различие остаётся, контроллер не "
                   "сохраняет то, что подтверждает (защита от записи, неисправная память), и его "
                   "нужно проверить.")});
-    EXPECT_TRUE(Window->acIcWrite->isEnabled());
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled());
 }
 
 // The comparison reads without touching the view or the controller and lists the differences
@@ -147,11 +144,11 @@ TEST_F(ControllerCommandsTest, CompareListsAChangedThresholdAndChangesNothing) {
         EXPECT_EQ(subject, ui::TComparedWith::View);
         shown.append(differences);
     };
-    Press(Window->acIcCompare);
+    Press(Ui().acIcCompare);
     ASSERT_TRUE(WaitForCommand());
     ASSERT_NE(TypeInto(1, ui::TankTableModel::ColHmin, QStringLiteral("33")), nullptr);
     const std::map<int, uint16_t> held = simulator.State();
-    Press(Window->acIcCompare);
+    Press(Ui().acIcCompare);
     ASSERT_TRUE(WaitForCommand());
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_EQ(shown,
@@ -160,33 +157,33 @@ TEST_F(ControllerCommandsTest, CompareListsAChangedThresholdAndChangesNothing) {
     EXPECT_EQ(Row(1).hmin, 33);
     EXPECT_TRUE(Window->isWindowModified()) << "the edit is still the user's to save or write";
     EXPECT_EQ(simulator.State(), held);
-    EXPECT_TRUE(Window->lblLastResult->text().contains(QStringLiteral("Отличается")));
+    EXPECT_TRUE(Ui().lblLastResult->text().contains(QStringLiteral("Отличается")));
 }
 
 TEST_F(ControllerCommandsTest, ReadFromASilentControllerEmptiesTheViewAndShowsTheTimeout) {
     Simulator silent({"--fault", "silent"});
     MapComOne(silent.Link());
     Show(Sample());
-    Press(Window->acIcRead);
+    Press(Ui().acIcRead);
     ASSERT_TRUE(WaitForCommand());
     EXPECT_EQ(Failures.Texts, QStringList{QStringLiteral("Таймаут.")});
-    EXPECT_EQ(Window->dsTank->rowCount(), 0);
-    EXPECT_TRUE(Window->mScript->toPlainText().isEmpty());
-    EXPECT_FALSE(Window->acIcWrite->isEnabled());
-    EXPECT_TRUE(Window->acIcRead->isEnabled());
-    EXPECT_TRUE(Window->acLoadFromFile->isEnabled());
+    EXPECT_EQ(View().Tanks()->rowCount(), 0);
+    EXPECT_TRUE(View().Script()->toPlainText().isEmpty());
+    EXPECT_FALSE(Ui().acIcWrite->isEnabled());
+    EXPECT_TRUE(Ui().acIcRead->isEnabled());
+    EXPECT_TRUE(Ui().acLoadFromFile->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ControllerCommandsTest, ShowsWhyThePortDoesNotOpenAndGoesOn) {
     MapComOne(Dir.File("unplugged"));
-    Press(Window->acIcRead);
+    Press(Ui().acIcRead);
     ASSERT_TRUE(WaitForCommand());
     ASSERT_EQ(Failures.Texts.size(), 1);
     EXPECT_TRUE(Failures.Texts[0].startsWith(QStringLiteral("COM1: ")))
         << Failures.Texts[0].toStdString();
-    EXPECT_TRUE(Window->acIcRead->isEnabled());
-    EXPECT_FALSE(Window->acIcWrite->isEnabled());
+    EXPECT_TRUE(Ui().acIcRead->isEnabled());
+    EXPECT_FALSE(Ui().acIcWrite->isEnabled());
 }
 
 // A machine with a USB adapter that another program holds, on which the technician is neither
@@ -230,7 +227,7 @@ TEST_F(ControllerCommandsTest, EachPortErrorKeepsItsMessageAndSaysWhatToDo) {
         const ScopedSerialDevice seam(refusing);
         Failures.Texts.clear();
         Failures.Advice.clear();
-        Press(Window->acIcRead);
+        Press(Ui().acIcRead);
         ASSERT_TRUE(WaitForCommand());
         EXPECT_EQ(Failures.Texts, QStringList{c.text});
         EXPECT_EQ(Failures.Advice, QStringList{c.advice})
@@ -250,7 +247,7 @@ TEST_F(ControllerCommandsTest, ALostAdapterAndAnEchoAloneSayWhatToDo) {
         Simulator simulator(faults);
         MapComOne(simulator.Link());
         Failures.Advice.clear();
-        Press(Window->acIcRead);
+        Press(Ui().acIcRead);
         ASSERT_TRUE(WaitForCommand());
         ASSERT_EQ(Failures.Advice.size(), 1);
         EXPECT_TRUE(Failures.Advice[0].contains(advice)) << Failures.Advice[0].toStdString();
@@ -260,7 +257,7 @@ TEST_F(ControllerCommandsTest, ALostAdapterAndAnEchoAloneSayWhatToDo) {
 TEST_F(ControllerCommandsTest, ATimeoutSaysWhichDeviceAndWhatTheLineShouldBe) {
     Simulator silent({"--fault", "silent"});
     MapComOne(silent.Link());
-    Press(Window->acIcRead);
+    Press(Ui().acIcRead);
     ASSERT_TRUE(WaitForCommand());
     EXPECT_EQ(Failures.Texts, QStringList{QStringLiteral("Таймаут.")});
     ASSERT_EQ(Failures.Advice.size(), 1);
@@ -281,24 +278,24 @@ TEST_F(ControllerCommandsTest,
     Simulator silent({"--fault", "silent"});
     MapComOne(silent.Link());
     Show(Sample());
-    Press(Window->acIcWrite);
+    Press(Ui().acIcWrite);
     // The command runs on while the window handles its events.
     ASSERT_TRUE(Window->IsCommandRunning());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QList<bool> enabled;
-    for (QAction* command : {Window->acIcRead, Window->acIcWrite, Window->acWriteToFile,
-                             Window->acLoadFromFile, Window->acConfig}) {
+    for (QAction* command :
+         {Ui().acIcRead, Ui().acIcWrite, Ui().acWriteToFile, Ui().acLoadFromFile, Ui().acConfig}) {
         enabled.append(command->isEnabled());
     }
     EXPECT_EQ(enabled, (QList<bool>{false, false, false, false, true}));
-    EXPECT_FALSE(Window->pcConfig->isEnabled());
+    EXPECT_FALSE(Ui().View->isEnabled());
     ASSERT_TRUE(WaitForCommand());
     EXPECT_EQ(Failures.Texts, QStringList{QStringLiteral("Таймаут.")});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(Window->pcConfig->isEnabled());
-    EXPECT_TRUE(Window->acIcWrite->isEnabled()); // the rows are still there
-    EXPECT_EQ(Window->dsTank->rowCount(), 16);
+    EXPECT_TRUE(Ui().View->isEnabled());
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled()); // the rows are still there
+    EXPECT_EQ(View().Tanks()->rowCount(), 16);
 }
 
 } // namespace

@@ -39,10 +39,7 @@ protected:
     void Choose(const std::string& path) { Chosen = QString::fromStdString(path); }
 
     // What the view holds, as a write or a save would take it.
-    TTerminalConfig ViewContent() {
-        Window->ViewToConfig();
-        return *Window->Config;
-    }
+    TTerminalConfig ViewContent() { return View().CommitEdit(); }
 
     QString Chosen;
 };
@@ -52,28 +49,28 @@ TEST_F(FileCommandsTest, LoadShowsWhatSaveWroteDisabledTanksWithTheirThresholds)
     const TTerminalConfig sample = Sample();
     Show(sample);
     Choose(Dir.File("tanks.cfg"));
-    Press(Window->acWriteToFile);
+    Press(Ui().acWriteToFile);
     ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
 
     TTerminalConfig other;
     other.Tanks[5] = {1, 1, 2, 3};
     Show(other);
-    Press(Window->acLoadFromFile);
+    Press(Ui().acLoadFromFile);
     ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
 
-    EXPECT_EQ(Window->dsTank->rowCount(), 16);
-    EXPECT_TRUE(Window->acIcWrite->isEnabled());
+    EXPECT_EQ(View().Tanks()->rowCount(), 16);
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled());
     EXPECT_EQ(ViewContent(), sample);
     EXPECT_EQ(Row(9), (ui::TTankRow{9, false, 3, 2, 1}));
 }
 
 TEST_F(FileCommandsTest, SaveRightAfterStartWritesSixteenDisabledTanksAndTheScriptText) {
-    Window->mScript->setPlainText(QStringLiteral(" 00"));
+    View().Script()->setPlainText(QStringLiteral(" 00"));
     Choose(Dir.File("fresh.cfg"));
-    Press(Window->acWriteToFile);
-    EXPECT_FALSE(Window->acIcWrite->isEnabled()); // still no rows
-    Window->mScript->clear();
-    Press(Window->acLoadFromFile);
+    Press(Ui().acWriteToFile);
+    EXPECT_FALSE(Ui().acIcWrite->isEnabled()); // still no rows
+    View().Script()->clear();
+    Press(Ui().acLoadFromFile);
     TTerminalConfig expected;
     expected.Script.Add(" 00");
     EXPECT_EQ(ViewContent(), expected);
@@ -94,9 +91,9 @@ TEST_F(FileCommandsTest, LoadAndSaveWithoutEditsKeepEveryByteOfTheScriptLines) {
     const std::string written = ConfigToXml(config);
     std::ofstream(Dir.File("every.cfg"), std::ios::binary) << written;
     Choose(Dir.File("every.cfg"));
-    Press(Window->acLoadFromFile);
+    Press(Ui().acLoadFromFile);
     Choose(Dir.File("again.cfg"));
-    Press(Window->acWriteToFile);
+    Press(Ui().acWriteToFile);
     ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_EQ(ReadBytes(Dir.File("again.cfg")), written);
 }
@@ -113,7 +110,7 @@ TEST_F(FileCommandsTest, AScriptTextEndingInALineBreakSavesNoEmptyLine) {
         {QString(), {}},
     };
     for (const auto& c : cases) {
-        Window->mScript->setPlainText(c.text);
+        View().Script()->setPlainText(c.text);
         TTerminalConfig expected;
         expected.Script.Assign(c.lines);
         EXPECT_EQ(ViewContent(), expected) << c.text.toStdString();
@@ -123,8 +120,8 @@ TEST_F(FileCommandsTest, AScriptTextEndingInALineBreakSavesNoEmptyLine) {
 TEST_F(FileCommandsTest, CancelledDialogsChangeNothingAndShowNothing) {
     Show(Sample());
     Choose("");
-    Press(Window->acWriteToFile);
-    Press(Window->acLoadFromFile);
+    Press(Ui().acWriteToFile);
+    Press(Ui().acLoadFromFile);
     EXPECT_TRUE(Failures.Texts.isEmpty());
     EXPECT_EQ(ViewContent(), Sample());
 }
@@ -148,11 +145,11 @@ TEST_F(FileCommandsTest, LoadOfAMissingOrBrokenFileLeavesTheWindowUnchanged) {
         Show(Sample());
         Failures.Texts.clear();
         Choose(c.path);
-        Press(Window->acLoadFromFile);
+        Press(Ui().acLoadFromFile);
         ASSERT_EQ(Failures.Texts.size(), 1) << c.path;
         EXPECT_TRUE(Failures.Texts[0].startsWith(c.message)) << Failures.Texts[0].toStdString();
-        EXPECT_EQ(Window->dsTank->rowCount(), 16);
-        EXPECT_TRUE(Window->acIcWrite->isEnabled());
+        EXPECT_EQ(View().Tanks()->rowCount(), 16);
+        EXPECT_TRUE(Ui().acIcWrite->isEnabled());
         EXPECT_EQ(ViewContent(), Sample());
     }
 }
@@ -180,22 +177,24 @@ TEST_F(FileCommandsTest, AFileAtTheSizeBoundLoadsWhileTheWindowGoesOn) {
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start();
-    QTest::mouseClick(Window->ToolBar1->widgetForAction(Window->acLoadFromFile), Qt::LeftButton);
+    QTest::mouseClick(Ui().ToolBar1->widgetForAction(Ui().acLoadFromFile), Qt::LeftButton);
     EXPECT_TRUE(Window->IsLoading()) << "the press came back before the file was read";
-    EXPECT_FALSE(Window->acIcRead->isEnabled()) << "no other command while it loads";
+    EXPECT_FALSE(Ui().acIcRead->isEnabled()) << "no other command while it loads";
     ASSERT_TRUE(WaitForLoad());
     EXPECT_GT(ticks, 0) << "the window's loop ran during the load";
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
-    EXPECT_EQ(Window->Config->Script.Count(), static_cast<int>(lines));
-    EXPECT_TRUE(Window->mScript->isHidden());
-    EXPECT_FALSE(Window->lvScript->isHidden());
-    EXPECT_EQ(Window->lvScript->model()->rowCount(), static_cast<int>(lines));
-    EXPECT_TRUE(Window->lblScriptListed->text().contains(QString::number(lines)));
-    EXPECT_TRUE(Window->acIcRead->isEnabled());
+    EXPECT_EQ(View().Config().Script.Count(), static_cast<int>(lines));
+    EXPECT_TRUE(View().Script()->isHidden());
+    EXPECT_FALSE(View().ScriptList()->isHidden());
+    EXPECT_EQ(View().ScriptList()->model()->rowCount(), static_cast<int>(lines));
+    EXPECT_TRUE(Window->findChild<QLabel*>(QStringLiteral("lblScriptListed"))
+                    ->text()
+                    .contains(QString::number(lines)));
+    EXPECT_TRUE(Ui().acIcRead->isEnabled());
 
     const std::string saved = Dir.File("saved.cfg");
     Choose(saved);
-    Press(Window->acWriteToFile);
+    Press(Ui().acWriteToFile);
     ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     // Saved with the writer's layout, the file is larger than a load takes: parsed here in full.
     EXPECT_EQ(ParseConfig(ReadBytes(saved)).Script.Count(), static_cast<int>(lines));
@@ -226,11 +225,11 @@ TEST_F(FileCommandsTest, AScriptBeyondTheEditorsBoundsIsListedWithItsMarks) {
         const std::string path = Dir.File("script.cfg");
         SaveConfigFile(path, config);
         Choose(path);
-        Press(Window->acLoadFromFile);
+        Press(Ui().acLoadFromFile);
         ASSERT_TRUE(WaitForLoad());
         ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
-        EXPECT_EQ(Window->lvScript->isHidden(), !c.listed);
-        EXPECT_EQ(Window->mScript->isHidden(), c.listed);
+        EXPECT_EQ(View().ScriptList()->isHidden(), !c.listed);
+        EXPECT_EQ(View().Script()->isHidden(), c.listed);
         EXPECT_EQ(ViewContent(), config);
     }
 
@@ -238,24 +237,24 @@ TEST_F(FileCommandsTest, AScriptBeyondTheEditorsBoundsIsListedWithItsMarks) {
     config.Script.Assign(many);
     SaveConfigFile(Dir.File("many.cfg"), config);
     Choose(Dir.File("many.cfg"));
-    Press(Window->acLoadFromFile);
+    Press(Ui().acLoadFromFile);
     ASSERT_TRUE(WaitForLoad());
-    Window->ReviewView();
-    const QAbstractItemModel& list = *Window->lvScript->model();
+    View().Review();
+    const QAbstractItemModel& list = *View().ScriptList()->model();
     const QModelIndex last = list.index(EditorLinesMax, 0);
     EXPECT_TRUE(list.data(last, Qt::ToolTipRole).toString().startsWith("Ошибка загрузки скрипта"));
     EXPECT_FALSE(list.data(list.index(0, 0), Qt::ToolTipRole).isValid());
-    EXPECT_TRUE(Window->lblScriptSize->text().endsWith(
+    EXPECT_TRUE(View().ScriptSize()->text().endsWith(
         QStringLiteral("строк с ошибками: 1, первая — %1").arg(EditorLinesMax + 1)));
 }
 
 TEST_F(FileCommandsTest, FailedSaveLeavesTheViewAndRecordsItsContent) {
     Show(Sample());
     Choose(Dir.File("no/such/folder/x.cfg"));
-    Press(Window->acWriteToFile);
+    Press(Ui().acWriteToFile);
     EXPECT_EQ(Failures.Texts.size(), 1);
-    EXPECT_EQ(*Window->Config, Sample());
-    EXPECT_EQ(Window->dsTank->rowCount(), 16);
+    EXPECT_EQ(View().Config(), Sample());
+    EXPECT_EQ(View().Tanks()->rowCount(), 16);
 }
 
 // The real dialogs: one filter, the default suffix, a name that does not exist accepted.

@@ -22,14 +22,14 @@ TEST_F(KeyboardTest, EveryCommandHasAKeyNamedInItsTooltip) {
         const char* Tip;
     };
     const Case cases[] = {
-        {Window->acIcRead, QKeySequence(Qt::Key_F5), "Считать из контроллера (F5)"},
-        {Window->acIcWrite, QKeySequence(Qt::Key_F6), "Загрузить в контроллер (F6)"},
-        {Window->acIcCompare, QKeySequence(Qt::Key_F7), "Сравнить с контроллером (F7)"},
-        {Window->acConfig, QKeySequence(Qt::CTRL | Qt::Key_P), "Связь (Ctrl+P)"},
-        {Window->acLoadFromFile, QKeySequence(Qt::CTRL | Qt::Key_O), "Загрузить из файла (Ctrl+O)"},
-        {Window->acWriteToFile, QKeySequence(Qt::CTRL | Qt::Key_S), "Сохранить в файл (Ctrl+S)"},
-        {Window->acTraffic, QKeySequence(Qt::CTRL | Qt::Key_L), "Журнал обмена (Ctrl+L)"},
-        {Window->acHistory, QKeySequence(Qt::CTRL | Qt::Key_H), "История (Ctrl+H)"},
+        {Ui().acIcRead, QKeySequence(Qt::Key_F5), "Считать из контроллера (F5)"},
+        {Ui().acIcWrite, QKeySequence(Qt::Key_F6), "Загрузить в контроллер (F6)"},
+        {Ui().acIcCompare, QKeySequence(Qt::Key_F7), "Сравнить с контроллером (F7)"},
+        {Ui().acConfig, QKeySequence(Qt::CTRL | Qt::Key_P), "Связь (Ctrl+P)"},
+        {Ui().acLoadFromFile, QKeySequence(Qt::CTRL | Qt::Key_O), "Загрузить из файла (Ctrl+O)"},
+        {Ui().acWriteToFile, QKeySequence(Qt::CTRL | Qt::Key_S), "Сохранить в файл (Ctrl+S)"},
+        {Ui().acTraffic, QKeySequence(Qt::CTRL | Qt::Key_L), "Журнал обмена (Ctrl+L)"},
+        {Ui().acHistory, QKeySequence(Qt::CTRL | Qt::Key_H), "История (Ctrl+H)"},
     };
     Window->OpenDialog1 = [](QWidget*) { return QString(); };
     Window->SaveDialog1 = [](QWidget*) { return QString(); };
@@ -58,7 +58,7 @@ TEST_F(KeyboardTest, EveryCommandHasAKeyNamedInItsTooltip) {
 
 TEST_F(KeyboardTest, TabGoesAlongTheToolbarToTheTreeAndThePage) {
     Show(Sample());
-    QWidget* first = Window->ToolBar1->widgetForAction(Window->acLoadFromFile);
+    QWidget* first = Ui().ToolBar1->widgetForAction(Ui().acLoadFromFile);
     first->setFocus(Qt::TabFocusReason);
     QList<QWidget*> visited{QApplication::focusWidget()};
     for (int step = 0; step < 10; ++step) {
@@ -66,21 +66,20 @@ TEST_F(KeyboardTest, TabGoesAlongTheToolbarToTheTreeAndThePage) {
         visited.append(QApplication::focusWidget());
     }
     QList<QWidget*> expected;
-    for (QAction* command :
-         {Window->acLoadFromFile, Window->acWriteToFile, Window->acConfig, Window->acIcRead,
-          Window->acIcWrite, Window->acIcCompare, Window->acTraffic, Window->acHistory}) {
-        expected.append(Window->ToolBar1->widgetForAction(command));
+    for (QAction* command : {Ui().acLoadFromFile, Ui().acWriteToFile, Ui().acConfig, Ui().acIcRead,
+                             Ui().acIcWrite, Ui().acIcCompare, Ui().acTraffic, Ui().acHistory}) {
+        expected.append(Ui().ToolBar1->widgetForAction(command));
     }
-    expected.append(Window->tvConfig);
-    expected.append(Window->DBGridEh1);
+    expected.append(Ui().tvConfig);
+    expected.append(View().Grid());
     ASSERT_GE(visited.size(), expected.size());
     EXPECT_EQ(visited.mid(0, expected.size()), expected);
 }
 
 // Lines wrap, so there is no sideways bar; a script longer than the page shows the upright one.
 TEST_F(KeyboardTest, AScriptLongerThanThePageShowsItsScrollBar) {
-    Window->tvConfig->setCurrentItem(Window->tvConfig->topLevelItem(1));
-    QPlainTextEdit& editor = *Window->mScript;
+    Ui().tvConfig->setCurrentItem(Ui().tvConfig->topLevelItem(1));
+    QPlainTextEdit& editor = *View().Script();
     editor.setPlainText(QStringLiteral("04 01 02"));
     QTest::qWait(0);
     EXPECT_FALSE(editor.verticalScrollBar()->isVisible());

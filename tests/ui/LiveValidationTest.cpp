@@ -25,20 +25,20 @@ protected:
     }
 
     QString CellTip(int row, int column) const {
-        return Window->dsTank->index(row, column).data(Qt::ToolTipRole).toString();
+        return View().Tanks()->index(row, column).data(Qt::ToolTipRole).toString();
     }
 
     // What the write refuses the view with, through the same command the user presses.
     QString WriteRefusal() {
         Failures.Texts.clear();
-        Press(Window->acIcWrite);
+        Press(Ui().acIcWrite);
         EXPECT_TRUE(WaitForCommand());
         return Failures.Texts.value(0);
     }
 
     void ShowScript(const QString& text) {
-        Window->tvConfig->setCurrentItem(Window->tvConfig->topLevelItem(1));
-        Window->mScript->setPlainText(text);
+        Ui().tvConfig->setCurrentItem(Ui().tvConfig->topLevelItem(1));
+        View().Script()->setPlainText(text);
     }
 };
 
@@ -72,14 +72,44 @@ TEST_F(LiveValidationTest, MarksTheFailingCellWithTheWritesMessage) {
             ASSERT_TRUE(AwaitReview([&] { return editor->toolTip() == message; }))
                 << editor->toolTip().toStdString();
             EXPECT_NE(editor->palette().color(QPalette::Base),
-                      Window->DBGridEh1->palette().color(QPalette::Base));
+                      View().Grid()->palette().color(QPalette::Base));
         }
         ASSERT_TRUE(AwaitReview([&] { return CellTip(c.Row, c.MarkedColumn) == message; }))
             << CellTip(c.Row, c.MarkedColumn).toStdString();
         EXPECT_TRUE(
-            Window->dsTank->index(c.Row, c.MarkedColumn).data(Qt::BackgroundRole).isValid());
+            View().Tanks()->index(c.Row, c.MarkedColumn).data(Qt::BackgroundRole).isValid());
         EXPECT_EQ(WriteRefusal(), message);
     }
+}
+
+// Text that is no number is marked as the grid will refuse it, before it is stored.
+TEST_F(LiveValidationTest, MarksTextThatIsNoNumberWhileItIsTyped) {
+    Show(Sample());
+    QLineEdit* editor = TypeInto(0, TankTableModel::ColHmin, QStringLiteral("4x4"));
+    ASSERT_NE(editor, nullptr);
+    // No full stop after a quote, as the box would show it.
+    const QString message = QStringLiteral("'4x4' is not a valid integer value for field 'hmin'");
+    ASSERT_TRUE(AwaitReview([&] { return editor->toolTip() == message; }))
+        << editor->toolTip().toStdString();
+    EXPECT_EQ(CellTip(0, TankTableModel::ColHmin), message);
+    EXPECT_TRUE(
+        View().Tanks()->index(0, TankTableModel::ColHmin).data(Qt::BackgroundRole).isValid());
+}
+
+// A write refused for several reasons names every one, and the cursor goes to the first.
+TEST_F(LiveValidationTest, ARefusedWriteNamesEveryProblemAndGoesToTheFirst) {
+    TTerminalConfig config = Sample();
+    config.Tanks[4] = {1, 50, 40, 90};
+    config.Tanks[6] = {1, 10, 20, 100};
+    config.Script.Add(" zz");
+    Show(config);
+    const QString refusal = WriteRefusal();
+    EXPECT_TRUE(refusal.startsWith(CellTip(4, TankTableModel::ColHmax).chopped(1) + ".\n"))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(CellTip(6, TankTableModel::ColHhigh))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith(View().Marks()->Problem(2))) << refusal.toStdString();
+    EXPECT_EQ(View().Grid()->currentIndex(), View().Tanks()->index(4, TankTableModel::ColHmax));
+    EXPECT_TRUE(Ui().lblLastResult->text().contains(QStringLiteral("Запись не удалась")));
 }
 
 TEST_F(LiveValidationTest, AMendedValueLosesItsMarkAndMarksDoNotCountAsChanges) {
@@ -94,15 +124,15 @@ TEST_F(LiveValidationTest, AMendedValueLosesItsMarkAndMarksDoNotCountAsChanges) 
     ASSERT_NE(TypeInto(4, TankTableModel::ColHmax, QStringLiteral("60")), nullptr);
     ASSERT_TRUE(AwaitReview([&] { return CellTip(4, TankTableModel::ColHmax).isEmpty(); }));
     EXPECT_FALSE(
-        Window->dsTank->index(4, TankTableModel::ColHmax).data(Qt::BackgroundRole).isValid());
-    Window->ViewToConfig();
-    EXPECT_EQ(Window->Config->Tanks[4].hmax, 60);
+        View().Tanks()->index(4, TankTableModel::ColHmax).data(Qt::BackgroundRole).isValid());
+    const TTerminalConfig committed = View().CommitEdit();
+    EXPECT_EQ(committed.Tanks[4].hmax, 60);
 }
 
 TEST_F(LiveValidationTest, MarksRefusedScriptLinesAndShowsTheirMessageOnHover) {
     Show(Sample());
     ShowScript(QStringLiteral("04 01 02\n; note\nzz\n00\n03"));
-    ui::TScriptMarks& marks = *Window->ScriptMarks;
+    ui::TScriptMarks& marks = *View().Marks();
     const QString bad = QStringLiteral("Ошибка загрузки скрипта \"zz\":\n'$zz' is not a valid "
                                        "integer value.");
     ASSERT_TRUE(AwaitReview([&] { return marks.Problem(2) == bad; }))
@@ -111,11 +141,11 @@ TEST_F(LiveValidationTest, MarksRefusedScriptLinesAndShowsTheirMessageOnHover) {
                                                "команды конца (00) не будет записана."));
     EXPECT_TRUE(marks.Problem(0).isEmpty());
     EXPECT_TRUE(marks.Problem(1).isEmpty());
-    EXPECT_EQ(Window->mScript->extraSelections().size(), 2);
-    EXPECT_EQ(Window->mScript->extraSelections().front().cursor.block().blockNumber(), 2);
+    EXPECT_EQ(View().Script()->extraSelections().size(), 2);
+    EXPECT_EQ(View().Script()->extraSelections().front().cursor.block().blockNumber(), 2);
 
     // The mouse resting on the marked line shows its message.
-    QPlainTextEdit& editor = *Window->mScript;
+    QPlainTextEdit& editor = *View().Script();
     const QTextBlock line = editor.document()->findBlockByNumber(2);
     const QPoint place = editor.cursorRect(QTextCursor(line)).center();
     QHelpEvent hover(QEvent::ToolTip, place, editor.viewport()->mapToGlobal(place));
@@ -123,12 +153,14 @@ TEST_F(LiveValidationTest, MarksRefusedScriptLinesAndShowsTheirMessageOnHover) {
     EXPECT_EQ(QToolTip::text(), bad);
     QToolTip::hideText();
 
-    EXPECT_EQ(WriteRefusal(), bad);
+    // The write names every refused line, and the cursor goes to the first.
+    EXPECT_EQ(WriteRefusal(), bad + '\n' + marks.Problem(4));
+    EXPECT_EQ(editor.textCursor().blockNumber(), 2);
 }
 
 TEST_F(LiveValidationTest, ShowsTheScriptsSizeAndWhenItIsTooLong) {
     Show(Sample());
-    QLabel& size = *Window->lblScriptSize;
+    QLabel& size = *View().ScriptSize();
     ShowScript(QStringLiteral("04 01 02\n00"));
     ASSERT_TRUE(AwaitReview([&] { return size.text() == "Скрипт: 4 байт из 199"; }))
         << size.text().toStdString();
@@ -139,7 +171,7 @@ TEST_F(LiveValidationTest, ShowsTheScriptsSizeAndWhenItIsTooLong) {
         return size.text() == "Скрипт: 201 байт из 199 · строк с ошибками: 1, первая — 67";
     })) << size.text().toStdString();
     EXPECT_NE(size.palette().color(QPalette::WindowText), normal);
-    EXPECT_FALSE(Window->ScriptMarks->Problem(66).isEmpty());
+    EXPECT_FALSE(View().Marks()->Problem(66).isEmpty());
     // Marks out of sight are counted, with the first line that has one.
     lines.append({QStringLiteral("zz"), QStringLiteral("; note"), QStringLiteral("05")});
     lines.remove(0); // 198 bytes
@@ -155,14 +187,14 @@ TEST_F(LiveValidationTest, ShowsTheScriptsSizeAndWhenItIsTooLong) {
 TEST_F(LiveValidationTest, CountsEveryRefusedLineAndMarksTheFirstOnes) {
     Show(Sample());
     ShowScript(QStringList(2000, QStringLiteral("zz")).join('\n'));
-    QLabel& size = *Window->lblScriptSize;
+    QLabel& size = *View().ScriptSize();
     ASSERT_TRUE(AwaitReview([&] {
         return size.text() == "Скрипт: 0 байт из 199 · строк с ошибками: 2000, первая — 1";
     })) << size.text().toStdString();
-    const ui::TScriptMarks& marks = *Window->ScriptMarks;
+    const ui::TScriptMarks& marks = *View().Marks();
     EXPECT_FALSE(marks.Problem(0).isEmpty());
     EXPECT_TRUE(marks.Problem(1999).isEmpty());
-    EXPECT_LT(Window->mScript->extraSelections().size(), 2000);
+    EXPECT_LT(View().Script()->extraSelections().size(), 2000);
 }
 
 } // namespace

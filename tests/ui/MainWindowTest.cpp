@@ -16,7 +16,7 @@ using ui::TankTableModel;
 class MainWindowTest : public WindowTest {
 protected:
     void ChooseSection(int node) {
-        QTreeWidget* tree = Window->tvConfig;
+        QTreeWidget* tree = Ui().tvConfig;
         const QRect place = tree->visualItemRect(tree->topLevelItem(node));
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, place.center());
     }
@@ -26,14 +26,14 @@ TEST_F(MainWindowTest, StartsOnTheTankPageWithAnEmptyViewAndWriteDisabled) {
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("dravik-conf v0.1[*]"));
     EXPECT_FALSE(Window->isWindowModified());
     EXPECT_EQ(Window->size(), QSize(516, 429));
-    EXPECT_EQ(Window->pcConfig->currentWidget(), Window->tsTank);
-    EXPECT_EQ(Window->lblConfigCaption->text(), QStringLiteral("Резервуары"));
-    EXPECT_EQ(Window->dsTank->rowCount(), 0);
-    EXPECT_TRUE(Window->mScript->toPlainText().isEmpty());
-    EXPECT_FALSE(Window->acIcWrite->isEnabled());
-    EXPECT_FALSE(Window->acIcCompare->isEnabled());
-    for (QAction* command : {Window->acIcRead, Window->acConfig, Window->acWriteToFile,
-                             Window->acLoadFromFile, Window->acHistory}) {
+    EXPECT_EQ(Ui().View->currentWidget(), View().TankPage());
+    EXPECT_EQ(Ui().lblConfigCaption->text(), QStringLiteral("Резервуары"));
+    EXPECT_EQ(View().Tanks()->rowCount(), 0);
+    EXPECT_TRUE(View().Script()->toPlainText().isEmpty());
+    EXPECT_FALSE(Ui().acIcWrite->isEnabled());
+    EXPECT_FALSE(Ui().acIcCompare->isEnabled());
+    for (QAction* command :
+         {Ui().acIcRead, Ui().acConfig, Ui().acWriteToFile, Ui().acLoadFromFile, Ui().acHistory}) {
         EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
     }
     EXPECT_EQ(Window->Terminal->Port, 1);
@@ -42,77 +42,75 @@ TEST_F(MainWindowTest, StartsOnTheTankPageWithAnEmptyViewAndWriteDisabled) {
 
 // Their keys and tooltips: KeyboardTest.
 TEST_F(MainWindowTest, OffersTheCommandsInTheToolbarInOrder) {
-    const QList<QAction*> actions = Window->ToolBar1->actions();
+    const QList<QAction*> actions = Ui().ToolBar1->actions();
     ASSERT_EQ(actions.size(), 11);
-    EXPECT_EQ(actions[0], Window->acLoadFromFile);
-    EXPECT_EQ(actions[1], Window->acWriteToFile);
+    EXPECT_EQ(actions[0], Ui().acLoadFromFile);
+    EXPECT_EQ(actions[1], Ui().acWriteToFile);
     EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3], Window->acConfig);
+    EXPECT_EQ(actions[3], Ui().acConfig);
     EXPECT_TRUE(actions[4]->isSeparator());
-    EXPECT_EQ(actions[5], Window->acIcRead);
-    EXPECT_EQ(actions[6], Window->acIcWrite);
-    EXPECT_EQ(actions[7], Window->acIcCompare);
+    EXPECT_EQ(actions[5], Ui().acIcRead);
+    EXPECT_EQ(actions[6], Ui().acIcWrite);
+    EXPECT_EQ(actions[7], Ui().acIcCompare);
     EXPECT_TRUE(actions[8]->isSeparator());
-    EXPECT_EQ(actions[9], Window->acTraffic); // the traffic view, after the controller commands
-    EXPECT_EQ(actions[10], Window->acHistory);
-    for (QAction* command :
-         {Window->acLoadFromFile, Window->acWriteToFile, Window->acConfig, Window->acIcRead,
-          Window->acIcWrite, Window->acIcCompare, Window->acTraffic, Window->acHistory}) {
+    EXPECT_EQ(actions[9], Ui().acTraffic); // the traffic view, after the controller commands
+    EXPECT_EQ(actions[10], Ui().acHistory);
+    for (QAction* command : {Ui().acLoadFromFile, Ui().acWriteToFile, Ui().acConfig, Ui().acIcRead,
+                             Ui().acIcWrite, Ui().acIcCompare, Ui().acTraffic, Ui().acHistory}) {
         EXPECT_FALSE(command->icon().isNull()) << command->objectName().toStdString();
     }
 }
 
 TEST_F(MainWindowTest, SwitchesPagesByTheSectionTree) {
     ChooseSection(1);
-    EXPECT_EQ(Window->pcConfig->currentWidget(), Window->tsScript);
-    EXPECT_EQ(Window->lblConfigCaption->text(), QStringLiteral("Схема"));
+    EXPECT_EQ(Ui().View->currentWidget(), View().ScriptPage());
+    EXPECT_EQ(Ui().lblConfigCaption->text(), QStringLiteral("Схема"));
     ChooseSection(0);
-    EXPECT_EQ(Window->pcConfig->currentWidget(), Window->tsTank);
-    EXPECT_EQ(Window->lblConfigCaption->text(), QStringLiteral("Резервуары"));
+    EXPECT_EQ(Ui().View->currentWidget(), View().TankPage());
+    EXPECT_EQ(Ui().lblConfigCaption->text(), QStringLiteral("Резервуары"));
 }
 
 TEST_F(MainWindowTest, ShowsTheTankGridsColumnsAsTitledWithoutRowIndicator) {
-    QHeaderView* header = Window->DBGridEh1->horizontalHeader();
+    QHeaderView* header = View().Grid()->horizontalHeader();
     const int widths[] = {20, 20, 100, 100, 100};
     for (int column = 0; column < TankTableModel::ColumnCount; ++column) {
         EXPECT_EQ(header->sectionSize(column), widths[column]);
     }
-    EXPECT_FALSE(Window->DBGridEh1->verticalHeader()->isVisible());
+    EXPECT_FALSE(View().Grid()->verticalHeader()->isVisible());
 }
 
 TEST_F(MainWindowTest, ShowsTheRecordWithRowsNumberedOneToSixteenAndEnablesWrite) {
     Show(Sample());
-    ASSERT_EQ(Window->dsTank->rowCount(), 16);
+    ASSERT_EQ(View().Tanks()->rowCount(), 16);
     for (int row = 0; row < 16; ++row) {
-        EXPECT_EQ(Window->dsTank->index(row, TankTableModel::ColNpp).data().toInt(), row + 1);
+        EXPECT_EQ(View().Tanks()->index(row, TankTableModel::ColNpp).data().toInt(), row + 1);
         EXPECT_EQ(Row(row).idx, row);
     }
     EXPECT_EQ(Row(0), (ui::TTankRow{0, true, 10, 50, 90}));
-    EXPECT_EQ(Window->mScript->toPlainText(), QStringLiteral(" 04 01 02\n 00"));
-    EXPECT_TRUE(Window->acIcWrite->isEnabled());
+    EXPECT_EQ(View().Script()->toPlainText(), QStringLiteral(" 04 01 02\n 00"));
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled());
 }
 
 TEST_F(MainWindowTest, CopiesAnEmptyViewAsSixteenDisabledTanksAndTheScriptText) {
-    Window->mScript->setPlainText(QStringLiteral(" 01\n\n; ё"));
-    Window->ViewToConfig();
+    View().Script()->setPlainText(QStringLiteral(" 01\n\n; ё"));
+    const TTerminalConfig committed = View().CommitEdit();
     TTerminalConfig expected;
     expected.Script.Assign(std::vector<std::string>{" 01", "", W("; ё")});
-    EXPECT_EQ(*Window->Config, expected);
+    EXPECT_EQ(committed, expected);
 }
 
 TEST_F(MainWindowTest, CopiesTheViewBackIntoTheRecordUnchanged) {
     const TTerminalConfig sample = Sample();
     Show(sample);
-    Window->Config->Clear();
-    Window->ViewToConfig();
-    EXPECT_EQ(*Window->Config, sample);
+    const TTerminalConfig committed = View().CommitEdit();
+    EXPECT_EQ(committed, sample);
 }
 
 TEST_F(MainWindowTest, TakesScriptCharactersOutsideTheCodePageAsQuestionMarks) {
-    Window->mScript->setPlainText(QStringLiteral("; Схема ✓ №"));
-    Window->ViewToConfig();
-    ASSERT_EQ(Window->Config->Script.Count(), 1);
-    EXPECT_EQ(Window->Config->Script[0], W("; Схема ? №"));
+    View().Script()->setPlainText(QStringLiteral("; Схема ✓ №"));
+    const TTerminalConfig committed = View().CommitEdit();
+    ASSERT_EQ(committed.Script.Count(), 1);
+    EXPECT_EQ(committed.Script[0], W("; Схема ? №"));
 }
 
 TEST_F(MainWindowTest, ReadsAnEmptiedCellAsZeroAndAnUntickedBoxAsDisabled) {
@@ -120,19 +118,19 @@ TEST_F(MainWindowTest, ReadsAnEmptiedCellAsZeroAndAnUntickedBoxAsDisabled) {
     QLineEdit* editor = TypeInto(0, TankTableModel::ColHmax, QString());
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Tab);
-    const QModelIndex flag = Window->dsTank->index(1, TankTableModel::ColActive);
-    Window->dsTank->setData(flag, Qt::Unchecked, Qt::CheckStateRole);
-    Window->ViewToConfig();
-    EXPECT_EQ(Window->Config->Tanks[0], (TTankRecord{1, 10, 0, 90}));
-    EXPECT_EQ(Window->Config->Tanks[1], (TTankRecord{0, 20, 60, 95}));
+    const QModelIndex flag = View().Tanks()->index(1, TankTableModel::ColActive);
+    View().Tanks()->setData(flag, Qt::Unchecked, Qt::CheckStateRole);
+    const TTerminalConfig committed = View().CommitEdit();
+    EXPECT_EQ(committed.Tanks[0], (TTankRecord{1, 10, 0, 90}));
+    EXPECT_EQ(committed.Tanks[1], (TTankRecord{0, 20, 60, 95}));
 }
 
 TEST_F(MainWindowTest, StoresACellStillBeingEditedBeforeCopying) {
     Show(Sample());
     ASSERT_NE(TypeInto(1, TankTableModel::ColHhigh, QStringLiteral("0x4A")), nullptr);
     EXPECT_EQ(Row(1).hhigh, 95); // not stored yet
-    Window->ViewToConfig();
-    EXPECT_EQ(Window->Config->Tanks[1].hhigh, 0x4A);
+    const TTerminalConfig committed = View().CommitEdit();
+    EXPECT_EQ(committed.Tanks[1].hhigh, 0x4A);
     EXPECT_EQ(Row(1).hhigh, 0x4A);
 }
 
@@ -155,7 +153,7 @@ TEST_F(MainWindowTest, RefusesATypedNonNumberWithItsMessageAndKeepsTheValue) {
     Window->SaveDialog1 = [this](QWidget*) { return QString::fromStdString(Dir.File("a.cfg")); };
     editor = TypeInto(1, TankTableModel::ColHmax, QStringLiteral("x"));
     ASSERT_NE(editor, nullptr);
-    Window->acWriteToFile->trigger();
+    Ui().acWriteToFile->trigger();
     EXPECT_EQ(Failures.Texts, QStringList{"'x' is not a valid integer value for field 'hmax'"});
     EXPECT_EQ(Failures.Advice, QStringList{advice});
     QTest::keyClick(editor, Qt::Key_Escape); // the typing given up, so it is not refused again
@@ -181,13 +179,13 @@ TEST_F(MainWindowTest, AcceptsSignedAndHexadecimalNumbersTypedIntoCells) {
 
 TEST_F(MainWindowTest, LeavesTheIndexAndTheRowsOutOfTheUsersReach) {
     Show(Sample());
-    const QModelIndex number = Window->dsTank->index(3, TankTableModel::ColNpp);
-    QTest::mouseClick(Window->DBGridEh1->viewport(), Qt::LeftButton, {},
-                      Window->DBGridEh1->visualRect(number).center());
+    const QModelIndex number = View().Tanks()->index(3, TankTableModel::ColNpp);
+    QTest::mouseClick(View().Grid()->viewport(), Qt::LeftButton, {},
+                      View().Grid()->visualRect(number).center());
     EXPECT_EQ(EditorOf(number), nullptr);
-    QTest::keyClick(Window->DBGridEh1, Qt::Key_Insert);
-    QTest::keyClick(Window->DBGridEh1, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(Window->dsTank->rowCount(), 16);
+    QTest::keyClick(View().Grid(), Qt::Key_Insert);
+    QTest::keyClick(View().Grid(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(View().Tanks()->rowCount(), 16);
 }
 
 } // namespace

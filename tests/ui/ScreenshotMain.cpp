@@ -4,6 +4,7 @@
 // starts one under Xvfb).
 #include "support/Simulator.h"
 #include "support/TempDir.h"
+#include "ui/ConfigView.h"
 #include "ui/ErrorGuard.h"
 #include "ui/TankTableModel.h"
 #include "ui/UfmMain.h"
@@ -58,7 +59,7 @@ int main(int argc, char* argv[]) {
     QString failure;
     const dravik::ui::ScopedFailurePresenter recorder(
         [&](const QString&, const QString& text, const QString&) { failure = text; });
-    window.acIcRead->trigger();
+    window.Controls().acIcRead->trigger();
     // The read runs on its own thread; the picture waits for its outcome.
     if (!QTest::qWaitFor([&] { return !window.IsCommandRunning(); }, ReadDeadlineMs)) {
         return Fail("the read did not end");
@@ -68,10 +69,10 @@ int main(int argc, char* argv[]) {
     }
     // Tank 3's alarm level below its upper level: the write would refuse it, so it is marked.
     using dravik::ui::TankTableModel;
-    const QModelIndex mistake = window.dsTank->index(2, TankTableModel::ColHhigh);
-    window.dsTank->setData(mistake, 30);
-    window.ReviewView();
-    QTableView& grid = *window.DBGridEh1;
+    const QModelIndex mistake = window.Controls().View->Tanks()->index(2, TankTableModel::ColHhigh);
+    window.Controls().View->Tanks()->setData(mistake, 30);
+    window.Controls().View->Review();
+    QTableView& grid = *window.Controls().View->Grid();
     constexpr int TipWidth = 200; // the tooltip ends inside the window, under the cell
     const QPoint cell =
         grid.viewport()->mapToGlobal(grid.visualRect(mistake).bottomRight() - QPoint(TipWidth, 0));
@@ -87,12 +88,12 @@ int main(int argc, char* argv[]) {
     std::cout << target.toStdString() << '\n';
     if (!traffic.isEmpty()) {
         QToolTip::hideText();
-        window.acTraffic->trigger();
-        if (!QTest::qWaitForWindowExposed(window.fmTraffic)) {
+        window.Controls().acTraffic->trigger();
+        if (!QTest::qWaitForWindowExposed(window.Controls().fmTraffic)) {
             return Fail("the traffic window did not appear");
         }
         QTest::qWait(SettleMs);
-        if (!window.screen()->grabWindow(window.fmTraffic->winId()).save(traffic)) {
+        if (!window.screen()->grabWindow(window.Controls().fmTraffic->winId()).save(traffic)) {
             return Fail("cannot write " + traffic.toStdString());
         }
         std::cout << traffic.toStdString() << '\n';

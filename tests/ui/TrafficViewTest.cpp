@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -30,12 +31,14 @@ class TrafficViewTest : public WindowTest {
 protected:
     void ReadFrom(const Simulator& simulator) {
         std::ofstream(Settings) << "[ports]\r\ncom1=" << simulator.Link() << "\r\n";
-        Press(Window->acIcRead);
+        Press(Ui().acIcRead);
         ASSERT_TRUE(WaitForCommand());
         ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     }
 
-    ui::TfmTraffic& View() const { return *Window->fmTraffic; }
+    ui::TfmTraffic& View() const { return *Ui().fmTraffic; }
+
+    static std::string Text(const QLabel& label) { return label.text().toStdString(); }
 
     // The view's lines with the kind each is shown as.
     std::vector<std::pair<QString, int>> Shown() const {
@@ -111,14 +114,14 @@ TEST_F(TrafficViewTest, AReadFromTheSimulatorShowsTheLogFilesLinesInUnicodeKindB
 }
 
 TEST_F(TrafficViewTest, TheShortcutAndTheToolbarButtonOpenIt) {
-    EXPECT_EQ(Window->acTraffic->toolTip(), QStringLiteral("Журнал обмена (Ctrl+L)"));
+    EXPECT_EQ(Ui().acTraffic->toolTip(), QStringLiteral("Журнал обмена (Ctrl+L)"));
 
     ASSERT_FALSE(View().isVisible());
     QTest::keyClick(Window.get(), Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
     EXPECT_EQ(View().windowTitle(), QStringLiteral("Журнал обмена"));
     View().close();
-    Press(Window->acTraffic);
+    Press(Ui().acTraffic);
     EXPECT_TRUE(View().isVisible());
 
     // Before any connection the folder the logs go to is shown, and opened.
@@ -149,8 +152,8 @@ TEST_F(TrafficViewTest, ALogHeldByAnotherProgramIsSaidToBeNotKept) {
     EXPECT_EQ(Canonical(View().eLogPath->text()),
               Canonical(QString::fromStdString(Dir.File("port1.log"))));
     EXPECT_TRUE(Shown().empty());
-    EXPECT_TRUE(Window->lblLastResult->text().endsWith(QStringLiteral(" · журнал не ведётся")))
-        << Window->lblLastResult->text().toStdString();
+    EXPECT_TRUE(Ui().lblLastResult->text().endsWith(QStringLiteral(" · журнал не ведётся")))
+        << Ui().lblLastResult->text().toStdString();
     ::close(held);
 }
 
@@ -191,9 +194,9 @@ TEST_F(TrafficViewTest, ALogStoppedByAFullDiskIsSaidInTheViewAndTheResult) {
         QStringLiteral("Журнал остановлен (%1):").arg(ui::FromCp1251(SystemText(ENOSPC)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return View().lblLogState->text() == said; }))
         << View().lblLogState->text().toStdString();
-    EXPECT_TRUE(Window->lblLastResult->text().contains(QStringLiteral("Считано")));
-    EXPECT_TRUE(Window->lblLastResult->text().endsWith(QStringLiteral(" · журнал остановлен")))
-        << Window->lblLastResult->text().toStdString();
+    EXPECT_TRUE(Ui().lblLastResult->text().contains(QStringLiteral("Считано")));
+    EXPECT_TRUE(Ui().lblLastResult->text().endsWith(QStringLiteral(" · журнал остановлен")))
+        << Ui().lblLastResult->text().toStdString();
 }
 
 TEST_F(TrafficViewTest, KeepsTheLastLinesOnlyAndClearsTheWindowNotTheFile) {
@@ -206,6 +209,71 @@ TEST_F(TrafficViewTest, KeepsTheLastLinesOnlyAndClearsTheWindowNotTheFile) {
     EXPECT_EQ(lines.back().first, QString::number(ui::TfmTraffic::MaxLines));
     QTest::mouseClick(View().btnClear, Qt::LeftButton);
     EXPECT_TRUE(Shown().empty());
+}
+
+// A command's end is said under the lines: a failure with its message, red and bold.
+TEST_F(TrafficViewTest, SaysHowTheLastCommandEnded) {
+    QLabel& outcome = *View().lblOutcome;
+    Simulator silent({"--fault", "silent"});
+    std::ofstream(Settings) << "[ports]\r\ncom1=" << silent.Link() << "\r\n";
+    Press(Ui().acIcRead);
+    ASSERT_TRUE(WaitForCommand());
+    EXPECT_TRUE(outcome.text().startsWith(QStringLiteral("Чтение не удалось"))) << Text(outcome);
+    EXPECT_TRUE(outcome.text().contains(QStringLiteral("Таймаут"))) << Text(outcome);
+    EXPECT_TRUE(outcome.font().bold());
+
+    Failures.Texts.clear();
+    Simulator stuck({"--fault", "stuck=39"}); // tank 2's alarm level stays 85
+    ReadFrom(stuck);
+    EXPECT_TRUE(outcome.text().startsWith(QStringLiteral("Считано"))) << Text(outcome);
+    EXPECT_FALSE(outcome.font().bold());
+    ui::TankTableModel& tanks = *WindowTest::View().Tanks();
+    tanks.setData(tanks.index(1, ui::TankTableModel::ColHhigh), 86);
+    Press(Ui().acIcWrite);
+    ASSERT_TRUE(WaitForCommand());
+    EXPECT_TRUE(outcome.text().startsWith(QStringLiteral("Запись не удалась"))) << Text(outcome);
+    EXPECT_TRUE(outcome.text().contains(QStringLiteral("Резервуар 2"))) << Text(outcome);
+    EXPECT_TRUE(outcome.font().bold());
+}
+
+// Every kind's colour reads against the lines' background, light or dark: 4.5:1 at least.
+TEST_F(TrafficViewTest, KeepsEveryKindReadableOnLightAndDarkBackgrounds) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    for (const QColor base : {QColor(Qt::white), QColor(0xef, 0xef, 0xef), QColor(0x2a, 0x2a, 0x2a),
+                              QColor(0x35, 0x35, 0x35)}) {
+        QPalette palette = View().mTraffic->palette();
+        palette.setColor(QPalette::Base, base);
+        View().mTraffic->setPalette(palette);
+        View().mTraffic->clear();
+        for (const LogEntryKind kind : {lkSent, lkReceived, lkInfo, lkError}) {
+            View().Receive({TLinkLogEvent::Line, kind, "01 03 00 20", "port1.log"});
+        }
+        const QTextDocument& lines = *View().mTraffic->document();
+        for (QTextBlock block = lines.begin(); block.isValid(); block = block.next()) {
+            const QColor colour = block.begin().fragment().charFormat().foreground().color();
+            const double lighter = std::max(luminance(colour), luminance(base));
+            const double darker = std::min(luminance(colour), luminance(base));
+            EXPECT_GE((lighter + 0.05) / (darker + 0.05), 4.5)
+                << base.name().toStdString() << " kind " << block.userState();
+        }
+    }
+}
+
+// Ctrl+L brings the view back when the user had minimised it.
+TEST_F(TrafficViewTest, TheKeyBringsBackAMinimisedView) {
+    Ui().acTraffic->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
+    View().showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().isMinimized(); }));
+    Ui().acTraffic->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View().isMinimized(); }));
+    EXPECT_TRUE(View().isVisible());
 }
 
 } // namespace

@@ -37,16 +37,13 @@ protected:
     // The sample with the user's edit of tank 1's alarm level.
     TTerminalConfig ShowEdited() {
         Show(Sample());
-        Window->dsTank->setData(Window->dsTank->index(0, ui::TankTableModel::ColHhigh), 91);
+        View().Tanks()->setData(View().Tanks()->index(0, ui::TankTableModel::ColHhigh), 91);
         TTerminalConfig edited = Sample();
         edited.Tanks[0].hhigh = 91;
         return edited;
     }
 
-    TTerminalConfig ViewContent() {
-        Window->ViewToConfig();
-        return *Window->Config;
-    }
+    TTerminalConfig ViewContent() { return View().CommitEdit(); }
 
     void Answer(QMessageBox::StandardButton answer) {
         Window->SaveQuestion = [this, answer](QWidget*) {
@@ -64,17 +61,48 @@ TEST_F(UnsavedChangesTest, TheCaptionMarksAnEditUntilASaveOrAWrite) {
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("dravik-conf v0.1[*]"));
     Show(Sample()); // the window's own filling is no edit
     EXPECT_FALSE(Window->isWindowModified());
-    Window->mScript->appendPlainText(QStringLiteral(" 00"));
+    View().Script()->appendPlainText(QStringLiteral(" 00"));
     EXPECT_TRUE(Window->isWindowModified());
-    Press(Window->acWriteToFile);
+    Press(Ui().acWriteToFile);
     EXPECT_FALSE(Window->isWindowModified());
     ShowEdited();
     EXPECT_TRUE(Window->isWindowModified());
-    Press(Window->acIcWrite);
+    Press(Ui().acIcWrite);
     ASSERT_TRUE(WaitForCommand());
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_FALSE(Window->isWindowModified());
     EXPECT_EQ(Questions, 0); // neither a save nor a write replaces the view
+}
+
+// A value typed into a cell and not yet confirmed is an edit: its loss is asked about too.
+TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAboutAValueStillBeingTyped) {
+    enum Action { Read, Load, Close };
+    for (const Action action : {Read, Load, Close}) {
+        SCOPED_TRACE(action);
+        Show(Sample());
+        Window->setWindowModified(false);
+        Questions = 0;
+        Answer(QMessageBox::Cancel);
+        QLineEdit* editor = TypeInto(0, ui::TankTableModel::ColHhigh, QStringLiteral("77"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(Window->isWindowModified());
+        switch (action) {
+        case Read:
+            QTest::keyClick(editor, Qt::Key_F5);
+            break;
+        case Load:
+            QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
+            break;
+        case Close:
+            Window->close();
+            break;
+        }
+        EXPECT_TRUE(WaitForLoad());
+        EXPECT_EQ(Questions, 1);
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_FALSE(Window->IsCommandRunning());
+        EXPECT_EQ(ViewContent().Tanks[0].hhigh, 77); // the typed value is still there
+    }
 }
 
 TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAndFollowEachAnswer) {
@@ -90,10 +118,10 @@ TEST_F(UnsavedChangesTest, ReadLoadAndCloseAskAndFollowEachAnswer) {
             Answer(answer);
             Questions = 0;
             if (action == Read) {
-                Press(Window->acIcRead);
+                Press(Ui().acIcRead);
                 ASSERT_TRUE(WaitForCommand());
             } else if (action == Load) {
-                Press(Window->acLoadFromFile);
+                Press(Ui().acLoadFromFile);
             } else {
                 Window->close();
             }

@@ -4,6 +4,7 @@
 #include "QtPrinting.h"
 #include "support/Messages.h"
 #include "support/TempDir.h"
+#include "ui/ConfigView.h"
 #include "ui/TankTableModel.h"
 #include "ui/UfmMain.h"
 
@@ -58,7 +59,7 @@ protected:
     // Presses the command's toolbar button, as the user does. A file's load runs on a thread of
     // its own: the press ends once the view shows the file or the failure was shown.
     void Press(QAction* command) {
-        QTest::mouseClick(Window->ToolBar1->widgetForAction(command), Qt::LeftButton);
+        QTest::mouseClick(Ui().ToolBar1->widgetForAction(command), Qt::LeftButton);
         EXPECT_TRUE(WaitForLoad());
     }
 
@@ -68,15 +69,16 @@ protected:
 
     // Copies the record into the window as a read or a load does.
     void Show(const TTerminalConfig& config) {
-        *Window->Config = config;
-        Window->ClearView();
-        Window->ConfigToView();
+        View().Show(config);
         Window->UpdateCommands();
     }
 
+    const ui::TMainControls& Ui() const { return Window->Controls(); }
+    ui::TConfigView& View() const { return *Window->Controls().View; }
+
     // The editor open on the cell, if any.
     QLineEdit* EditorOf(const QModelIndex& cell) const {
-        QTableView* grid = Window->DBGridEh1;
+        QTableView* grid = View().Grid();
         for (QLineEdit* editor : grid->viewport()->findChildren<QLineEdit*>()) {
             if (editor->isVisible() &&
                 editor->geometry().contains(grid->visualRect(cell).center())) {
@@ -88,8 +90,8 @@ protected:
 
     // Clicks the cell, which opens its editor, and types over its text without storing it.
     QLineEdit* TypeInto(int row, int column, const QString& text) {
-        QTableView* grid = Window->DBGridEh1;
-        const QModelIndex cell = Window->dsTank->index(row, column);
+        QTableView* grid = View().Grid();
+        const QModelIndex cell = View().Tanks()->index(row, column);
         grid->scrollTo(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
         QLineEdit* editor = nullptr;
@@ -102,7 +104,7 @@ protected:
         return editor;
     }
 
-    const ui::TTankRow& Row(int row) const { return Window->dsTank->Row(row); }
+    const ui::TTankRow& Row(int row) const { return View().Tanks()->Row(row); }
 
     // Sixteen tanks, the first three enabled with sound thresholds, and two script lines.
     static TTerminalConfig Sample() {

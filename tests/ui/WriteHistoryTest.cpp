@@ -52,17 +52,17 @@ protected:
 
     void ReadFrom(const Simulator& simulator) {
         MapComOne(simulator.Link());
-        Press(Window->acIcRead);
+        Press(Ui().acIcRead);
         ASSERT_TRUE(WaitForCommand());
         ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     }
 
     void EditTankTwo() {
-        Window->dsTank->setData(Window->dsTank->index(1, ui::TankTableModel::ColHmin), 33);
+        View().Tanks()->setData(View().Tanks()->index(1, ui::TankTableModel::ColHmin), 33);
     }
 
     void Write() {
-        Press(Window->acIcWrite);
+        Press(Ui().acIcWrite);
         ASSERT_TRUE(WaitForCommand());
     }
 
@@ -99,7 +99,7 @@ TEST_F(WriteHistoryTest, ThePreviewListsTheDifferencesAndCancelSendsNothing) {
     EXPECT_EQ(simulator.State(), held);
     EXPECT_EQ(KeptReasons(), std::vector{THistoryReason::Read}); // no copy: no write
     EXPECT_TRUE(Window->isWindowModified());
-    EXPECT_TRUE(Window->acIcWrite->isEnabled());
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled());
 }
 
 TEST_F(WriteHistoryTest, WriteKeepsWhatTheControllerHeldBeforeItWrites) {
@@ -117,7 +117,7 @@ TEST_F(WriteHistoryTest, WriteKeepsWhatTheControllerHeldBeforeItWrites) {
         EXPECT_EQ(entry.Port, 1);
         EXPECT_EQ(entry.Device, simulator.Link());
     }
-    EXPECT_TRUE(Window->lblLastResult->text().contains(QStringLiteral("Записано и проверено")));
+    EXPECT_TRUE(Ui().lblLastResult->text().contains(QStringLiteral("Записано и проверено")));
     EXPECT_FALSE(Window->isWindowModified());
 }
 
@@ -138,12 +138,12 @@ TEST_F(WriteHistoryTest, ACopyThatCannotBeKeptIsSaidAndAWriteAsksToGoOnWithoutIt
     Simulator simulator;
     ReadFrom(simulator);
     Window->HistoryPath = Settings + "/history";
-    Press(Window->acIcRead);
+    Press(Ui().acIcRead);
     ASSERT_TRUE(WaitForCommand());
     ASSERT_EQ(Failures.Texts.size(), 1);
     EXPECT_TRUE(Failures.Texts[0].startsWith(QStringLiteral("Копия конфигурации не сохранена: ")))
         << Failures.Texts[0].toStdString();
-    EXPECT_EQ(Window->dsTank->rowCount(), 16) << "the read stands";
+    EXPECT_EQ(View().Tanks()->rowCount(), 16) << "the read stands";
 
     for (const bool withoutCopy : {false, true}) {
         SCOPED_TRACE(withoutCopy);
@@ -190,19 +190,19 @@ TEST_F(WriteHistoryTest, TheHistoryListsTheCopiesNewestFirstAndOpensOne) {
         return dialog.Choice();
     };
     Show(TTerminalConfig{});
-    Window->mScript->appendPlainText(QStringLiteral(" 00")); // an edit: the question comes first
-    Press(Window->acHistory);
+    View().Script()->appendPlainText(QStringLiteral(" 00")); // an edit: the question comes first
+    Press(Ui().acHistory);
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_EQ(rows,
               (QList<QStringList>{{"2026-03-04 10:00:02", "COM3", "/dev/ttyUSB0", "перед записью"},
                                   {"2026-03-04 10:00:01", "COM1", "/dev/ttyS0", "чтение"}}));
     EXPECT_EQ(Questions, 1);
-    Window->ViewToConfig();
-    EXPECT_EQ(*Window->Config, older);
+    const TTerminalConfig committed = View().CommitEdit();
+    EXPECT_EQ(committed, older);
     EXPECT_FALSE(Window->isWindowModified());
-    EXPECT_TRUE(Window->lblLastResult->text().contains(
+    EXPECT_TRUE(Ui().lblLastResult->text().contains(
         QStringLiteral("Загружено: ") + QFileInfo(QString::fromStdString(chosen)).fileName()))
-        << Window->lblLastResult->text().toStdString();
+        << Ui().lblLastResult->text().toStdString();
 }
 
 TEST_F(WriteHistoryTest, AnEmptyHistorySaysSoAndOffersNothingToOpen) {
@@ -230,13 +230,13 @@ TEST_F(WriteHistoryTest, ACopyIsComparedWithTheControllerWithoutTouchingTheView)
         shown.append(differences);
     };
     Show(Sample());
-    Press(Window->acHistory);
+    Press(Ui().acHistory);
     ASSERT_TRUE(WaitForCommand());
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     EXPECT_EQ(shown, QList<QStringList>{
                          {QStringLiteral("Резервуар 2, Hmin: ожидалось 33, в контроллере 20")}});
-    Window->ViewToConfig();
-    EXPECT_EQ(*Window->Config, Sample());
+    const TTerminalConfig committed = View().CommitEdit();
+    EXPECT_EQ(committed, Sample());
 }
 
 // A script area that was erased cannot be decoded, but the tanks before it are the controller's.
@@ -254,15 +254,15 @@ TEST_F(WriteHistoryTest, AReadOfAnErasedScriptStillShowsTheTanksAndKeepsThem) {
     }
     Simulator erased({"--state", state});
     MapComOne(erased.Link());
-    Press(Window->acIcRead);
+    Press(Ui().acIcRead);
     ASSERT_TRUE(WaitForCommand());
     ASSERT_EQ(Failures.Texts.size(), 1);
     EXPECT_TRUE(Failures.Texts[0].startsWith(QStringLiteral("Ошибка чтения скрипта: ")))
         << Failures.Texts[0].toStdString();
-    ASSERT_EQ(Window->dsTank->rowCount(), 16);
+    ASSERT_EQ(View().Tanks()->rowCount(), 16);
     EXPECT_EQ(Row(1), (ui::TTankRow{1, true, 20, 60, 85}));
-    EXPECT_TRUE(Window->mScript->toPlainText().isEmpty());
-    EXPECT_TRUE(Window->acIcWrite->isEnabled());
+    EXPECT_TRUE(View().Script()->toPlainText().isEmpty());
+    EXPECT_TRUE(Ui().acIcWrite->isEnabled());
     EXPECT_EQ(KeptReasons(), std::vector{THistoryReason::Read});
 }
 
