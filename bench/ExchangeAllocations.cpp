@@ -104,9 +104,8 @@ void PrintExchange(const std::string& name, test::PseudoTerminal& line, const By
 int main() {
     test::TempDir dir;
     test::PseudoTerminal line;
-    TTerminal terminal;
     const std::string path = line.SlavePath();
-    terminal.Resolver = FixedDevice(path);
+    TTerminal terminal({.Resolver = FixedDevice(path)});
     terminal.Connect();
     std::vector<uint16_t> values(RegisterBlockSize);
 

@@ -211,6 +211,12 @@ std::string WithFullStop(const std::string& message) {
     return message;
 }
 
+void AppendHexByte(std::string& text, uint8_t byte) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    text += Digits[byte >> 4];
+    text += Digits[byte & 0x0F];
+}
+
 void Raise(const std::string& message) {
     throw Exception(message);
 }

@@ -73,12 +73,12 @@ const QString ToolBarStyle = QStringLiteral("QToolBar::separator { width: 8px; }
 
 // Runs at the end of a scope however it is left: a command's UpdateCommands.
 template <typename F>
-class Finally {
+class TFinally {
 public:
-    explicit Finally(F work) : Work(std::move(work)) {}
-    ~Finally() { Work(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
+    explicit TFinally(F work) : Work(std::move(work)) {}
+    ~TFinally() { Work(); }
+    TFinally(const TFinally&) = delete;
+    TFinally& operator=(const TFinally&) = delete;
 
 private:
     F Work;
@@ -374,8 +374,7 @@ void TfmMain::CreateTree() {
 }
 
 void TfmMain::FormCreate() {
-    Terminal = std::make_unique<TTerminal>();
-    Terminal->Resolver = MakePortResolver(SettingsPath);
+    PortChoice.Resolver = MakePortResolver(SettingsPath);
     Config = std::make_unique<TTerminalConfig>();
     LoadSettings();
     ClearView();
@@ -387,7 +386,6 @@ void TfmMain::FormCreate() {
 }
 
 void TfmMain::FormDestroy() {
-    Terminal.reset();
     Config.reset();
 }
 
@@ -518,11 +516,11 @@ void TfmMain::SaveConfigFile(const QString& fileName) {
 }
 
 void TfmMain::LoadSettings() {
-    Terminal->Port = LoadPortSetting(SettingsPath);
+    PortChoice.Number = LoadPortSetting(SettingsPath);
 }
 
 void TfmMain::SaveSettings() {
-    SavePortSetting(SettingsPath, Terminal->Port);
+    SavePortSetting(SettingsPath, PortChoice.Number);
 }
 
 void TfmMain::acIcReadExecute() {
@@ -570,7 +568,7 @@ void TfmMain::StartWithView(TCommandKind kind) {
 void TfmMain::StartCommand(TCommandKind kind, const TTerminalConfig& config,
                            const std::string& history) {
     // The map as the file holds it now, read once for the whole command.
-    Terminal->Resolver = MakePortResolver(SettingsPath);
+    PortChoice.Resolver = MakePortResolver(SettingsPath);
     DisableCommands();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     pcConfig->setEnabled(false);
@@ -579,7 +577,7 @@ void TfmMain::StartCommand(TCommandKind kind, const TTerminalConfig& config,
         new TCommandProgress([this] { Command->Cancel(); }, lblLastResult->parentWidget());
     lblLastResult->parentWidget()->layout()->addWidget(CommandProgress);
     Command = std::make_unique<TControllerCommand>(
-        TCommandInput{kind, Terminal->Port, Terminal->Resolver, config, history},
+        TCommandInput{kind, PortChoice.Number, PortChoice.Resolver, config, history},
         TControllerCommand::THandlers{[this](const TTransferStep& step) {
                                           CommandProgress->Show(step);
                                           emit CommandStepShown(StepText(step));
@@ -607,7 +605,7 @@ void TfmMain::CommandFinished() {
     }
     Guarded(
         [&] {
-            const Finally update([this] { UpdateCommands(); });
+            const TFinally update([this] { UpdateCommands(); });
             ShowOutcome(*done);
         },
         [&](const std::exception& failure) {
@@ -643,7 +641,7 @@ void TfmMain::ShowReadOutcome(const TControllerCommand& command, const QString& 
             if (command.CopyFailure().empty()) {
                 throw;
             }
-            Raise(e.message() + "\r\n" + command.CopyFailure());
+            Raise(e.message() + LineBreak + command.CopyFailure());
         } catch (const TCancelled&) {
             ShowLastResult(QStringLiteral("Прервано %1").arg(time));
             throw;
@@ -746,24 +744,23 @@ void TfmMain::AskBeforeWrite(const TControllerCommand& command, const QStringLis
 
 void TfmMain::acConfigExecute() {
     // The map as the file holds it now: the user may have edited it since the last look.
-    Terminal->Resolver = MakePortResolver(SettingsPath);
-    TfmConn fmConn(this, Terminal->Resolver, QString::fromStdString(SettingsPath));
-    fmConn.eComPort->SetNumber(Terminal->Port);
+    PortChoice.Resolver = MakePortResolver(SettingsPath);
+    TfmConn fmConn(this, PortChoice.Resolver, QString::fromStdString(SettingsPath));
+    fmConn.eComPort->SetNumber(PortChoice.Number);
     fmConn.AddPortEntry = [this, &fmConn](const std::string& device) {
-        const std::optional<int32_t> number = FreePortNumber(Terminal->Resolver);
+        const std::optional<int32_t> number = FreePortNumber(PortChoice.Resolver);
         if (!number) {
             Raise(Cp1251("Нет свободного номера COM"));
         }
         SavePortDevice(SettingsPath, *number, device);
-        Terminal->Resolver = MakePortResolver(SettingsPath); // one that knows the new entry
-        fmConn.SetResolver(Terminal->Resolver);
+        PortChoice.Resolver = MakePortResolver(SettingsPath); // one that knows the new entry
+        fmConn.SetResolver(PortChoice.Resolver);
         return *number;
     };
     if (fmConn.exec() != QDialog::Accepted || !fmConn.eComPort->Number()) {
         return;
     }
-    Terminal->Disconnect();
-    Terminal->Port = static_cast<uint8_t>(*fmConn.eComPort->Number() & PortMask);
+    PortChoice.Number = static_cast<uint8_t>(*fmConn.eComPort->Number() & PortMask);
     ShowLastResult({});
     SaveSettings();
 }
@@ -793,7 +790,7 @@ void TfmMain::LoadIntoView(const QString& fileName) {
 void TfmMain::LoadFinished(const QString& fileName) {
     TLoadedConfig loaded = Load->TakeResult();
     Load.release()->deleteLater(); // not under its own signal
-    const Finally update([this] { UpdateCommands(); });
+    const TFinally update([this] { UpdateCommands(); });
     pcConfig->setEnabled(true);
     if (loaded.Failure) {
         ShowLastResult(QStringLiteral("Не загружено: %1").arg(QFileInfo(fileName).fileName()));
@@ -854,7 +851,7 @@ bool TfmMain::SaveToChosenFile() {
     if (fileName.isEmpty()) {
         return false;
     }
-    const Finally update([this] { UpdateCommands(); });
+    const TFinally update([this] { UpdateCommands(); });
     ViewToConfig();
     SaveConfigFile(fileName);
     setWindowModified(false);
@@ -919,9 +916,10 @@ void TfmMain::ShowLastResult(const QString& result) {
     if (!result.isEmpty()) {
         LastResult = result;
     }
-    const QString device =
-        Terminal->Resolver ? QString::fromStdString(Terminal->Resolver(Terminal->Port)) : QString();
-    const QString port = QStringLiteral("COM%1").arg(Terminal->Port);
+    const QString device = PortChoice.Resolver
+                               ? QString::fromStdString(PortChoice.Resolver(PortChoice.Number))
+                               : QString();
+    const QString port = QStringLiteral("COM%1").arg(PortChoice.Number);
     const QString shown = fontMetrics().elidedText(device, Qt::ElideMiddle, DeviceTextWidth);
     QStringList parts{device.isEmpty() ? port : port + ' ' + shown};
     if (!LastResult.isEmpty()) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/PortResolver.h"
 #include "config/ConfigHistory.h"
 #include "config/Settings.h"
 #include "config/TerminalConfig.h"
 #include "protocol/FailureAdvice.h"
-#include "protocol/Terminal.h"
 #include "ui/ComparisonBox.h"
 #include "ui/ControllerCommand.h"
 #include "ui/FileDialogs.h"
@@ -37,6 +37,13 @@ class TfmTraffic;
 class TankCellDelegate;
 class TankTableModel;
 
+// The port the window's commands use: its number and how the number becomes a device (the port
+// map of the settings file, read again before each command and each look at the dialog).
+struct TPortChoice {
+    uint8_t Number = 1;
+    TPortResolver Resolver{};
+};
+
 // The main window: shows one configuration for editing, copies it between its controls and
 // Config, enables its commands, and hands every piece of work to the core. Every command runs
 // through the application's error handler; none catches for itself. A controller command runs on
@@ -49,7 +56,7 @@ public:
     explicit TfmMain(std::string settingsPath = SettingsFilePath(), QWidget* parent = nullptr);
     ~TfmMain() override;
 
-    std::unique_ptr<TTerminal> Terminal;
+    TPortChoice PortChoice; // what every controller command connects to
     std::unique_ptr<TTerminalConfig> Config;
 
     QToolBar* ToolBar1;

@@ -36,7 +36,7 @@ TEST_F(MainWindowTest, StartsOnTheTankPageWithAnEmptyViewAndWriteDisabled) {
                              Window->acLoadFromFile, Window->acHistory}) {
         EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
     }
-    EXPECT_EQ(Window->Terminal->Port, 1);
+    EXPECT_EQ(Window->PortChoice.Number, 1);
     EXPECT_TRUE(Failures.Texts.isEmpty());
 }
 
