@@ -2,6 +2,7 @@
 // pseudo-terminal: an exchange should allocate nothing but its log texts.
 #include "ResultTable.h"
 #include "Samples.h"
+#include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
 #include "support/Frames.h"
 #include "support/PseudoTerminal.h"

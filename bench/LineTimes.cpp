@@ -431,7 +431,7 @@ void PrintWrites(const TTimeouts& writes) {
                       "configuration write of mask, thresholds and script (" +
                           std::to_string(WrittenRegisters().back()) +
                           " registers) with its read before and its read-back, in process "
-                          "(`TTerminal::WriteConfig`)",
+                          "(`WriteConfig`)",
                       writes.WallMs, floor);
     PrintLateness("2", writes, floor);
 }
@@ -449,8 +449,8 @@ void Run(int runs, const std::string& figures) {
             test::Simulator paced({"--pace", "--turnaround", std::to_string(TurnaroundMs)});
             reads = TimeReads(paced.Link(), ReadRunsPerRun * runs, MbpollInstalled());
         }
-        PrintAgainstFloor("1", "configuration read, in process (`TTerminal::ReadConfig`)",
-                          reads.InProcess, ReadFloor());
+        PrintAgainstFloor("1", "configuration read, in process (`ReadConfig`)", reads.InProcess,
+                          ReadFloor());
         PrintAgainstFloor("1", "configuration read, `dravik_cli read -o FILE` as a user runs it",
                           reads.CliToFile, ReadFloor(),
                           "— (adds a process and a safe save: its parts follow)");

@@ -11,7 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     libbenchmark-dev mbpoll
     xvfb xauth
-    clang-format shellcheck
+    clang-format clang-tidy shellcheck
     locales libc-l10n
     librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev
 )

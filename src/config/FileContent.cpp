@@ -14,7 +14,7 @@
 namespace dravik {
 namespace {
 
-constexpr size_t ReadChunk = 64 * 1024;
+constexpr size_t ReadChunk = size_t{64} * 1024;
 
 // Refused only while a writer holds the exclusive lock, like a share-deny-write open; a file
 // system without locks reads as unlocked.

@@ -13,6 +13,7 @@
 #include "base/FileSystem.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/ModbusPdu.h"
+#include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
 #include "support/Frames.h"
 

@@ -105,7 +105,7 @@ TEST(ConfigCheck, ReviewPlacesEveryProblem) {
     using enum TTankField;
     struct Case {
         TTankRecord Tank;
-        TTankField Field;
+        TTankField Field{};
     };
     const Case cases[] = {
         {{1, 0, 50, 90}, Hmin},        {{1, 10, 100, 90}, Hmax},

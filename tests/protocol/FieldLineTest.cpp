@@ -138,7 +138,7 @@ size_t RequestLength(const Bytes& heard) {
 Bytes LateAnswer(const Bytes& request) {
     if (request[1] == 0x03) {
         Bytes answer{Address, 0x03, static_cast<uint8_t>(2 * request[5])};
-        answer.resize(answer.size() + 2 * request[5], 0);
+        answer.resize(answer.size() + size_t{2} * request[5], 0);
         return test::Framed(answer);
     }
     const int start = request[2] << 8 | request[3];

@@ -45,7 +45,8 @@ Bytes OversizedReport() {
 // silent controller for that attempt.
 class ScriptedController {
 public:
-    ScriptedController(test::PseudoTerminal& line, size_t requestLength, std::vector<Bytes> answers)
+    ScriptedController(test::PseudoTerminal& line, size_t requestLength,
+                       const std::vector<Bytes>& answers)
         : Worker([this, &line, requestLength, answers] {
               for (const Bytes& answer : answers) {
                   Bytes request = line.Receive(requestLength);

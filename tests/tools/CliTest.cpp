@@ -225,7 +225,7 @@ TEST_F(CliTest, RunningOutOfMemoryEndsWithAMessageAndStatusOne) {
     }
     // Some 4 MiB of comment lines: quick to read, far more than the limit once parsed.
     std::string lines;
-    while (lines.size() < 4 * 1024 * 1024) {
+    while (lines.size() < size_t{4} * 1024 * 1024) {
         lines += "<item>;c</item>\r\n";
     }
     WriteBytes("big.cfg", "<configure><tanks/><script>" + lines + "</script></configure>");

@@ -48,7 +48,6 @@ protected:
         ASSERT_EQ(Window->dsTank->rowCount(), 16);
     }
 
-    static constexpr int MaskRegister = 32;
     static constexpr int ThresholdRegister = 36; // two per tank from here
 };
 
