@@ -58,7 +58,7 @@ TRegisters ControllerRegisters() {
     TRegisters registers{};
     registers[32] = 0x8001;
     for (int i = 0; i < TankCount; ++i) {
-        const auto at = static_cast<size_t>(36 + 2 * i);
+        const size_t at = 36 + 2 * static_cast<size_t>(i);
         registers[at] = static_cast<uint16_t>((40 + i) << 8 | (60 + i));
         registers[at + 1] = static_cast<uint16_t>((80 + i) << 8 | (50 + i)); // the midpoint
     }

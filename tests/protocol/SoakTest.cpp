@@ -136,6 +136,7 @@ TTerminalConfig FromRegisters(const std::map<int, uint16_t>& registers) {
         UnpackTank(words, tank);
     }
     std::vector<uint16_t> script;
+    script.reserve(ScriptRegisterCount);
     for (int k = 0; k < ScriptRegisterCount; ++k) {
         script.push_back(registers.at(ScriptRegister + k));
     }
