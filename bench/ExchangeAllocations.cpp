@@ -2,6 +2,7 @@
 // pseudo-terminal: an exchange should allocate nothing but its log texts.
 #include "ResultTable.h"
 #include "Samples.h"
+#include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
 #include "support/Frames.h"
 #include "support/PseudoTerminal.h"
@@ -104,9 +105,8 @@ void PrintExchange(const std::string& name, test::PseudoTerminal& line, const By
 int main() {
     test::TempDir dir;
     test::PseudoTerminal line;
-    TTerminal terminal;
     const std::string path = line.SlavePath();
-    terminal.Resolver = FixedDevice(path);
+    TTerminal terminal({.Resolver = FixedDevice(path)});
     terminal.Connect();
     std::vector<uint16_t> values(RegisterBlockSize);
 

@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "link/SerialDevice.h"
 #include "protocol/AttemptBound.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
@@ -79,10 +80,6 @@ double CpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-void Attach(TTerminal& terminal, const std::string& link) {
-    terminal.Resolver = FixedDevice(link);
-}
-
 // One run of a transfer in this process: its wall time, and how late the quiet read steps of
 // its timeouts woke up.
 struct TTransferRun {
@@ -94,8 +91,7 @@ template <typename F>
 TTransferRun TimeTransfer(const std::string& link, F&& transfer) {
     TStepLateness device;
     ScopedSerialDevice scoped(device);
-    TTerminal terminal;
-    Attach(terminal, link);
+    TTerminal terminal({.Resolver = FixedDevice(link)});
     const double start = NowMs();
     transfer(terminal);
     return {NowMs() - start, device.LateMs()};
@@ -155,7 +151,7 @@ struct TReads {
 TReads TimeReads(const std::string& link, int runs, bool withMbpoll) {
     TReads r;
     for (int i = 0; i < runs; ++i) {
-        r.InProcess.Add(TimeTransfer(link, [&](TTerminal& t) { t.ReadConfig(r.Config); }).WallMs);
+        r.InProcess.Add(TimeTransfer(link, [&](TTerminal& t) { ReadConfig(t, r.Config); }).WallMs);
         r.CliToFile.Add(Cli({"read", "--device", link, "-o", SavedFile}));
         r.CliToStdout.Add(Cli({"read", "--device", link}));
         r.CliStart.Add(Cli({"--help"}));
@@ -188,12 +184,12 @@ std::vector<int> WrittenRegisters() {
 
 // Writes the two configurations in turn, each over the other, after an untimed first write.
 TTimeouts TimeWrites(const std::string& link, int runs) {
-    TimeTransfer(link, [](TTerminal& t) { t.WriteConfig(WrittenConfig(false)); });
+    TimeTransfer(link, [](TTerminal& t) { WriteConfig(t, WrittenConfig(false)); });
     TTimeouts w;
     for (int i = 0; i < runs; ++i) {
         const TTerminalConfig config = WrittenConfig(i % 2 == 0);
         const TTransferRun run = TimeTransfer(link, [&](TTerminal& t) {
-            if (t.WriteConfig(config).empty()) {
+            if (WriteConfig(t, config).empty()) {
                 throw std::runtime_error("the write found nothing to write");
             }
         });
@@ -216,7 +212,7 @@ TSilentRuns TimeSilentController(int runs) {
         const double cpu = CpuMs();
         const TTransferRun run = TimeTransfer(silent.Link(), [&](TTerminal& t) {
             try {
-                t.ReadConfig(config);
+                ReadConfig(t, config);
             } catch (const Exception& e) {
                 s.Message = e.message();
             }
@@ -250,7 +246,7 @@ TBabblingRuns TimeBabblingWrite(int runs, const TTerminalConfig& config) {
     for (int i = 0; i < runs; ++i) {
         const TTransferRun run = TimeTransfer(line.SlavePath(), [&](TTerminal& t) {
             try {
-                t.WriteConfig(config);
+                WriteConfig(t, config);
             } catch (const Exception& e) {
                 b.Message = e.message();
             }
@@ -318,12 +314,12 @@ TWorstRuns TimeWorstLine(int runs) {
             TMixedLine line(MixedLineRegisters());
             TTerminalConfig config;
             w.ReadMs.Add(TimeTransfer(line.Path(), [&](TTerminal& t) {
-                             w.ReadMessage = FailureOf([&] { t.ReadConfig(config); });
+                             w.ReadMessage = FailureOf([&] { ReadConfig(t, config); });
                          }).WallMs);
         }
         TMixedLine line(MixedLineRegisters());
         w.WriteMs.Add(TimeTransfer(line.Path(), [&](TTerminal& t) {
-                          w.WriteMessage = FailureOf([&] { t.WriteConfig(WorstWrittenConfig()); });
+                          w.WriteMessage = FailureOf([&] { WriteConfig(t, WorstWrittenConfig()); });
                       }).WallMs);
     }
     return w;
@@ -435,7 +431,7 @@ void PrintWrites(const TTimeouts& writes) {
                       "configuration write of mask, thresholds and script (" +
                           std::to_string(WrittenRegisters().back()) +
                           " registers) with its read before and its read-back, in process "
-                          "(`TTerminal::WriteConfig`)",
+                          "(`WriteConfig`)",
                       writes.WallMs, floor);
     PrintLateness("2", writes, floor);
 }
@@ -453,8 +449,8 @@ void Run(int runs, const std::string& figures) {
             test::Simulator paced({"--pace", "--turnaround", std::to_string(TurnaroundMs)});
             reads = TimeReads(paced.Link(), ReadRunsPerRun * runs, MbpollInstalled());
         }
-        PrintAgainstFloor("1", "configuration read, in process (`TTerminal::ReadConfig`)",
-                          reads.InProcess, ReadFloor());
+        PrintAgainstFloor("1", "configuration read, in process (`ReadConfig`)", reads.InProcess,
+                          ReadFloor());
         PrintAgainstFloor("1", "configuration read, `dravik_cli read -o FILE` as a user runs it",
                           reads.CliToFile, ReadFloor(),
                           "— (adds a process and a safe save: its parts follow)");

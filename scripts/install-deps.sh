@@ -12,7 +12,7 @@ packages=(
     libbenchmark-dev mbpoll
     ser2net
     xvfb xauth
-    clang-format shellcheck
+    clang-format clang-tidy shellcheck
     locales libc-l10n
     librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev
 )

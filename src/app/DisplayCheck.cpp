@@ -63,7 +63,7 @@ bool PlatformNeedsDisplay(std::string_view platforms) {
 }
 
 std::string ChosenPlatform(int argc, char* argv[]) {
-    const std::string given = QtOption(argc, argv, "platform");
+    std::string given = QtOption(argc, argv, "platform");
     if (!given.empty()) {
         return given;
     }

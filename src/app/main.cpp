@@ -4,7 +4,6 @@
 #include "app/DisplayCheck.h"
 #include "app/InterruptSignals.h"
 #include "app/ProgramIcon.h"
-#include "app/QtTranslation.h"
 #include "app/ReadAtStart.h"
 #include "base/ProgramGuard.h"
 #include "config/UserFolders.h"
@@ -23,11 +22,10 @@
 namespace {
 
 void SetUpApplication(QApplication& application) {
-    dravik::app::InstallQtTranslation(application);
+    dravik::ui::UseRussianQtTexts(application);
     QApplication::setApplicationName(
         dravik::ui::ApplicationTitle(QApplication::applicationFilePath()));
     // Matches the installed desktop entry, so the desktop shows its icon for the window.
-    dravik::ui::UseRussianQtTexts(application);
     QGuiApplication::setDesktopFileName(QStringLiteral("dravik_conf"));
     QApplication::setWindowIcon(dravik::app::ProgramIcon());
 }

@@ -1,6 +1,7 @@
 #include "base/Clock.h"
 
-#include <cerrno>
+#include "base/Uninterrupted.h"
+
 #include <ctime>
 #include <time.h>
 
@@ -34,12 +35,9 @@ public:
     void Sleep(uint32_t milliseconds) override {
         timespec left{static_cast<time_t>(milliseconds / 1000),
                       static_cast<long>(milliseconds % 1000) * 1000000L};
-        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-        }
+        Uninterrupted([&] { return nanosleep(&left, &left); }); // the rest of the time
     }
 };
-
-Clock* Installed = nullptr;
 
 } // namespace
 
@@ -49,15 +47,7 @@ Clock& SystemClock() {
 }
 
 Clock& CurrentClock() {
-    return Installed != nullptr ? *Installed : SystemClock();
-}
-
-ScopedClock::ScopedClock(Clock& clock) : Previous(Installed) {
-    Installed = &clock;
-}
-
-ScopedClock::~ScopedClock() {
-    Installed = Previous;
+    return CurrentSeam(SystemClock());
 }
 
 } // namespace dravik

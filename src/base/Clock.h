@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ScopedSeam.h"
+
 #include <cstdint>
 
 namespace dravik {
@@ -30,15 +32,6 @@ Clock& SystemClock();
 // The clock every component uses unless given another; tests swap it with ScopedClock.
 Clock& CurrentClock();
 
-class ScopedClock {
-public:
-    explicit ScopedClock(Clock& clock);
-    ~ScopedClock();
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
-
-private:
-    Clock* Previous;
-};
+using ScopedClock = ScopedSeam<Clock>;
 
 } // namespace dravik

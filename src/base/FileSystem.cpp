@@ -1,5 +1,6 @@
 #include "base/FileSystem.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -135,25 +136,25 @@ int FileSystem::Signal(pid_t process, int signal) {
     return ::kill(process, signal);
 }
 
-namespace {
-FileSystem* Installed = nullptr;
-}
-
 FileSystem& SystemFileSystem() {
     static FileSystem system;
     return system;
 }
 
 FileSystem& CurrentFileSystem() {
-    return Installed != nullptr ? *Installed : SystemFileSystem();
+    return CurrentSeam(SystemFileSystem());
 }
 
-ScopedFileSystem::ScopedFileSystem(FileSystem& fileSystem) : Previous(Installed) {
-    Installed = &fileSystem;
-}
-
-ScopedFileSystem::~ScopedFileSystem() {
-    Installed = Previous;
+int WriteAll(FileSystem& files, int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written =
+            Uninterrupted([&] { return files.Write(fd, bytes.data(), bytes.size()); });
+        if (written <= 0) {
+            return written == 0 ? EIO : errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return 0;
 }
 
 } // namespace dravik

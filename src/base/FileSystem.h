@@ -1,7 +1,10 @@
 #pragma once
 
-#include <cerrno>
+#include "base/ScopedSeam.h"
+#include "base/Uninterrupted.h"
+
 #include <cstddef>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -50,17 +53,9 @@ public:
     virtual int Signal(pid_t process, int signal); // kill(2); signal 0 asks whether it runs
 };
 
-// Runs a call of the seam again while a signal interrupts it (-1 with EINTR): the one place
-// where EINTR is retried.
-template <typename Call>
-auto Uninterrupted(Call&& call) {
-    for (;;) {
-        const auto result = call();
-        if (!(result == -1 && errno == EINTR)) {
-            return result;
-        }
-    }
-}
+// Writes every byte of bytes to fd through the seam, taking up short and interrupted writes:
+// 0, or the error code (EIO when the system took nothing without saying why).
+int WriteAll(FileSystem& files, int fd, std::string_view bytes);
 
 // The real file system: every call goes straight to the system.
 FileSystem& SystemFileSystem();
@@ -68,15 +63,6 @@ FileSystem& SystemFileSystem();
 // The file system every component uses; tests swap it with ScopedFileSystem.
 FileSystem& CurrentFileSystem();
 
-class ScopedFileSystem {
-public:
-    explicit ScopedFileSystem(FileSystem& fileSystem);
-    ~ScopedFileSystem();
-    ScopedFileSystem(const ScopedFileSystem&) = delete;
-    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
-
-private:
-    FileSystem* Previous;
-};
+using ScopedFileSystem = ScopedSeam<FileSystem>;
 
 } // namespace dravik

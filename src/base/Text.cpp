@@ -53,10 +53,11 @@ std::pair<std::string_view, size_t> Substitute(std::string_view from, std::strin
 
 std::string Convert(const char* to, const char* from, std::string_view text) {
     iconv_t cd = iconv_open(to, from);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value, as iconv(3) says
     if (cd == reinterpret_cast<iconv_t>(-1) && errno == ENOMEM) {
         throw std::bad_alloc(); // the program's top reports it: no abort for want of memory
     }
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (cd == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr): as above
         // Without the converter no Russian text can be produced at all: a broken installation.
         std::fprintf(stderr, "iconv_open(%s, %s) failed\n", to, from);
         std::abort();
@@ -154,6 +155,7 @@ std::string Cp1251(std::string_view utf8) {
 std::string LocaleToCp1251(std::string_view text) {
     const char* codeSet = nl_langinfo(CODESET);
     iconv_t probe = iconv_open("CP1251", codeSet);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value, as iconv(3) says
     if (probe == reinterpret_cast<iconv_t>(-1)) {
         return AsciiOnly(text);
     }
@@ -209,6 +211,12 @@ std::string WithFullStop(const std::string& message) {
         return message + '.';
     }
     return message;
+}
+
+void AppendHexByte(std::string& text, uint8_t byte) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    text += Digits[byte >> 4];
+    text += Digits[byte & 0x0F];
 }
 
 void Raise(const std::string& message) {

@@ -9,6 +9,13 @@
 
 namespace dravik {
 
+// CR LF: how the core's messages part their lines, and how the link log and the files it writes
+// end theirs.
+inline constexpr char LineBreak[] = "\r\n";
+
+// A byte as two upper-case hexadecimal digits ("0A"), as the link log and the script show them.
+void AppendHexByte(std::string& text, uint8_t byte);
+
 // Core texts are Windows-1251 bytes. Russian literals are written once, readable, in UTF-8 and
 // turned into Windows-1251 here; nothing else in the core converts.
 std::string Cp1251(std::string_view utf8);

@@ -214,7 +214,7 @@ std::string KeepInHistory(const std::string& folder, const TTerminalConfig& conf
                 Format(CannotCreateFile, MessagePath(folder).c_str(), FileReason(EEXIST).c_str()));
         }
     }
-    const std::string path = folder + "/" + NameText(name);
+    std::string path = folder + "/" + NameText(name);
     try {
         ReplaceFile(path, ConfigToXml(config, Comment(port, device, reason, name.Time)));
     } catch (const Exception& e) {

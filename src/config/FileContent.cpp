@@ -14,15 +14,13 @@
 namespace dravik {
 namespace {
 
-constexpr size_t ReadChunk = 64 * 1024;
+constexpr size_t ReadChunk = size_t{64} * 1024;
 
 // Refused only while a writer holds the exclusive lock, like a share-deny-write open; a file
 // system without locks reads as unlocked.
 int LockForReading(int fd) {
-    while (CurrentFileSystem().Lock(fd, LOCK_SH | LOCK_NB) != 0) {
-        if (errno != EINTR) {
-            return errno == EWOULDBLOCK ? errno : 0;
-        }
+    if (Uninterrupted([&] { return CurrentFileSystem().Lock(fd, LOCK_SH | LOCK_NB); }) != 0) {
+        return errno == EWOULDBLOCK ? errno : 0;
     }
     return 0;
 }
@@ -45,10 +43,8 @@ int ReadAll(int fd, std::string& bytes) {
         if (bytes.size() > MaxFileBytes) {
             return EFBIG;
         }
-        const ssize_t got = CurrentFileSystem().Read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got =
+            Uninterrupted([&] { return CurrentFileSystem().Read(fd, chunk, sizeof chunk); });
         if (got < 0) {
             return errno;
         }

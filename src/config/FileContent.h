@@ -7,7 +7,7 @@ namespace dravik {
 
 // The largest file read: far beyond any configuration or settings file, small enough that
 // reading and parsing it stays quick and within memory.
-inline constexpr size_t MaxFileBytes = 16 * 1024 * 1024;
+inline constexpr size_t MaxFileBytes = size_t{16} * 1024 * 1024;
 
 struct TFileContent {
     bool Opened = false; // false: the file could not be opened

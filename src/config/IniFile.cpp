@@ -1,6 +1,7 @@
 #include "config/IniFile.h"
 
 #include "base/NameCompare.h"
+#include "base/Text.h"
 
 #include <vector>
 
@@ -8,7 +9,6 @@ namespace dravik {
 namespace {
 
 constexpr std::string_view Blanks = " \t";
-constexpr std::string_view WindowsLineEnd = "\r\n";
 
 // One line of the text: [Start, End) without its line break, Next the start of the next line.
 struct TLine {
@@ -119,7 +119,7 @@ public:
                 return Text.substr(line.End, line.Next - line.End);
             }
         }
-        return std::string(WindowsLineEnd);
+        return LineBreak;
     }
 
 private:

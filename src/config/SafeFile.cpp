@@ -62,19 +62,6 @@ TReplaceOutcome CreationFailure(const TSaveTarget& target, int error) {
     return Failure(target.Exists ? TReplaceStep::Write : TReplaceStep::CreateNew, error);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = Uninterrupted(
-            [&] { return CurrentFileSystem().Write(fd, bytes.data(), bytes.size()); });
-        if (written <= 0) {
-            errno = written == 0 ? EIO : errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // The mode, owner and attributes the file has once in place: the old file's, or those of a new
 // file (an unnamed one was created with them).
 int GiveFinalMode(const TTemporaryFile& file, const TDescriptor& old, const struct stat& info) {
@@ -91,8 +78,8 @@ int GiveFinalMode(const TTemporaryFile& file, const TDescriptor& old, const stru
 // Fills the temporary file and gives it all it keeps before anyone may see it by the name.
 int Fill(const TTemporaryFile& file, const TDescriptor& old, const struct stat& info,
          std::string_view bytes) {
-    if (!WriteAll(file.File.Get(), bytes)) {
-        return errno;
+    if (const int error = WriteAll(CurrentFileSystem(), file.File.Get(), bytes); error != 0) {
+        return error;
     }
     if (const int error = GiveFinalMode(file, old, info); error != 0) {
         return error;

@@ -2,7 +2,6 @@
 
 #include "base/FileSystem.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -26,11 +25,8 @@ TSettingsLock::TSettingsLock(const std::string& settingsPath) {
         return;
     }
     // Another save holds it only for its read, change and rename: waiting is short.
-    while (files.Lock(Fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            break; // a file system without locks: saves go on as they did without one
-        }
-    }
+    // A file system without locks refuses: saves then go on without one.
+    Uninterrupted([&] { return files.Lock(Fd, LOCK_EX); });
 }
 
 TSettingsLock::~TSettingsLock() {

@@ -91,8 +91,8 @@ std::string ChooseLogFolder(bool fromMenu) {
     if (!fromMenu && MayWrite(CurrentDirectory)) {
         return "";
     }
-    const std::string folder = UserStateFolder();
-    MakeFolders(folder, UserFolderMode); // when it fails, opening the log says nothing, as before
+    std::string folder = UserStateFolder();
+    MakeFolders(folder, UserFolderMode); // when it fails, opening the log then says nothing
     return folder;
 }
 

@@ -6,7 +6,6 @@ namespace dravik {
 namespace {
 
 const char* const Declaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
-const char* const LineEnd = "\r\n";
 const char* const HighByteReference = "&#x%02X;";
 constexpr size_t IndentWidth = 2;
 
@@ -24,16 +23,16 @@ std::string ElementLines(const TXmlNode& node, int level, const std::string& ind
     const std::string start = StartTag(node);
     const std::string end = "</" + EncodeXmlText(node.Name) + ">";
     if (!node.Children.empty()) {
-        std::string out = indent + start + ">" + LineEnd;
+        std::string out = indent + start + ">" + LineBreak;
         for (const TXmlNode& child : node.Children) {
             WriteNode(child, level + 1, out);
         }
-        return out + indent + end + LineEnd;
+        return out + indent + end + LineBreak;
     }
     if (node.Value.empty()) {
-        return indent + start + "/>" + LineEnd;
+        return indent + start + "/>" + LineBreak;
     }
-    return indent + start + ">" + EncodeXmlText(node.Value) + end + LineEnd;
+    return indent + start + ">" + EncodeXmlText(node.Value) + end + LineBreak;
 }
 
 void WriteNode(const TXmlNode& node, int level, std::string& out) {
@@ -43,13 +42,13 @@ void WriteNode(const TXmlNode& node, int level, std::string& out) {
         out += ElementLines(node, level, indent);
         break;
     case TXmlNodeKind::Comment:
-        out += indent + "<!--" + node.Value + "-->" + LineEnd;
+        out += indent + "<!--" + node.Value + "-->" + LineBreak;
         break;
     case TXmlNodeKind::CData:
-        out += indent + "<![CDATA[" + node.Value + "]]>" + LineEnd;
+        out += indent + "<![CDATA[" + node.Value + "]]>" + LineBreak;
         break;
     case TXmlNodeKind::Text:
-        out += indent + EncodeXmlText(node.Value) + LineEnd;
+        out += indent + EncodeXmlText(node.Value) + LineBreak;
         break;
     }
 }
@@ -86,7 +85,7 @@ std::string EncodeXmlText(std::string_view text) {
 }
 
 std::string WriteXml(const TXmlDocument& document) {
-    std::string out = std::string(Declaration) + LineEnd;
+    std::string out = std::string(Declaration) + LineBreak;
     for (const TXmlNode& child : document.Root.Children) {
         WriteNode(child, 1, out);
     }

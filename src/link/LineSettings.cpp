@@ -11,12 +11,12 @@ TDcb::TDcb() : DCBlength(sizeof(TDcb)), BaudRate(0), Flags(0), ByteSize(0), Pari
 }
 namespace {
 
-struct BaudRate {
+struct TBaudRate {
     uint32_t Rate;
     speed_t Speed;
 };
 
-constexpr BaudRate BaudRates[] = {
+constexpr TBaudRate BaudRates[] = {
     {50, B50},           {75, B75},           {110, B110},         {134, B134},
     {150, B150},         {200, B200},         {300, B300},         {600, B600},
     {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
@@ -37,7 +37,7 @@ constexpr uint32_t InexpressibleFlags =
     DcbOutxDsrFlow | DcbDsrSensitivity | DcbErrorChar | DcbNull | DcbAbortOnError;
 
 bool FindSpeed(uint32_t rate, speed_t& speed) {
-    for (const BaudRate& entry : BaudRates) {
+    for (const TBaudRate& entry : BaudRates) {
         if (entry.Rate == rate) {
             speed = entry.Speed;
             return true;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* LogFileName = "port%d.log";
 constexpr const char* TimeStampPattern = "[%02d.%02d.%02d %02d:%02d:%02d.%03d] ";
-constexpr const char* LineEnd = "\r\n";
 constexpr uint32_t JoinWindowMs = 200; // entries of one kind this close form one line
 constexpr size_t RuleLength = 30;
 constexpr mode_t LogFileMode = 0644;
@@ -253,7 +252,7 @@ void TLinkLog::Flush() {
     if (!LogEnabled || PendingLine.empty()) {
         return;
     }
-    if ((LineOpen && !WriteAll(LineEnd)) || !WriteAll(PendingLine) || !WriteAll(LineEnd)) {
+    if ((LineOpen && !WriteAll(LineBreak)) || !WriteAll(PendingLine) || !WriteAll(LineBreak)) {
         return;
     }
     Tell(TLinkLogEvent::Line, LineKind, PendingLine, FilePath);
@@ -262,18 +261,11 @@ void TLinkLog::Flush() {
 
 // Each part is written whole or the log stops: a line with a gap before it would lie.
 bool TLinkLog::WriteAll(const std::string& bytes) {
-    FileSystem& files = CurrentFileSystem();
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = files.Write(LogFile, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            LineOpen = bytes[done - 1] != '\n';
-        } else if (!(n < 0 && errno == EINTR)) {
-            Stop(n < 0 ? errno : EIO);
-            return false;
-        }
+    if (const int error = dravik::WriteAll(CurrentFileSystem(), LogFile, bytes); error != 0) {
+        Stop(error);
+        return false;
     }
+    LineOpen = !bytes.empty() && bytes.back() != '\n';
     return true;
 }
 

@@ -53,7 +53,7 @@ private:
 };
 
 // A log file above this size is set aside before the next block: about a year of daily work.
-constexpr off_t MaxLinkLogBytes = 16 * 1024 * 1024;
+constexpr off_t MaxLinkLogBytes = off_t{16} * 1024 * 1024;
 // How many logs set aside are kept: "port<N>.log.1" (the newest) to "port<N>.log.4".
 constexpr int KeptOldLinkLogs = 4;
 

@@ -21,11 +21,7 @@ int WriteFault(const std::string& folder) {
     if (fd < 0) {
         return errno;
     }
-    ssize_t written = 0;
-    do {
-        written = files.Write(fd, "\n", 1);
-    } while (written < 0 && errno == EINTR);
-    const int fault = written == 1 ? 0 : (written < 0 ? errno : EIO);
+    const int fault = WriteAll(files, fd, "\n");
     files.Close(fd);
     files.Unlink(probe.c_str());
     return fault;

@@ -87,25 +87,13 @@ int NetworkSocket::Close(int fd) {
     return ::close(fd);
 }
 
-namespace {
-NetworkSocket* Installed = nullptr;
-}
-
 NetworkSocket& SystemNetworkSocket() {
     static NetworkSocket system;
     return system;
 }
 
 NetworkSocket& CurrentNetworkSocket() {
-    return Installed != nullptr ? *Installed : SystemNetworkSocket();
-}
-
-ScopedNetworkSocket::ScopedNetworkSocket(NetworkSocket& network) : Previous(Installed) {
-    Installed = &network;
-}
-
-ScopedNetworkSocket::~ScopedNetworkSocket() {
-    Installed = Previous;
+    return CurrentSeam(SystemNetworkSocket());
 }
 
 } // namespace dravik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ScopedSeam.h"
+
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -34,15 +36,6 @@ NetworkSocket& SystemNetworkSocket();
 // The network every line uses; tests swap it with ScopedNetworkSocket.
 NetworkSocket& CurrentNetworkSocket();
 
-class ScopedNetworkSocket {
-public:
-    explicit ScopedNetworkSocket(NetworkSocket& network);
-    ~ScopedNetworkSocket();
-    ScopedNetworkSocket(const ScopedNetworkSocket&) = delete;
-    ScopedNetworkSocket& operator=(const ScopedNetworkSocket&) = delete;
-
-private:
-    NetworkSocket* Previous;
-};
+using ScopedNetworkSocket = ScopedSeam<NetworkSocket>;
 
 } // namespace dravik

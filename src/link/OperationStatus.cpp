@@ -1,5 +1,7 @@
 #include "link/OperationStatus.h"
 
+#include "base/Text.h"
+
 namespace dravik {
 
 TOperationStatus MakeStatus(int32_t code, const std::string& message) {
@@ -17,12 +19,10 @@ TOperationStatus MakeStatus(int32_t code, const std::string& message) {
 }
 
 std::string BytesToHex(const uint8_t* bytes, int32_t count) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(count > 0 ? static_cast<size_t>(count) * 3 : 0);
     for (int32_t i = 0; i < count; ++i) {
-        text += Digits[bytes[i] >> 4];
-        text += Digits[bytes[i] & 0x0F];
+        AppendHexByte(text, bytes[i]);
         text += ' ';
     }
     return text;

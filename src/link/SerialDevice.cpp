@@ -55,25 +55,13 @@ int SerialDevice::Close(int fd) {
     return ::close(fd);
 }
 
-namespace {
-SerialDevice* Installed = nullptr;
-}
-
 SerialDevice& SystemSerialDevice() {
     static SerialDevice system;
     return system;
 }
 
 SerialDevice& CurrentSerialDevice() {
-    return Installed != nullptr ? *Installed : SystemSerialDevice();
-}
-
-ScopedSerialDevice::ScopedSerialDevice(SerialDevice& device) : Previous(Installed) {
-    Installed = &device;
-}
-
-ScopedSerialDevice::~ScopedSerialDevice() {
-    Installed = Previous;
+    return CurrentSeam(SystemSerialDevice());
 }
 
 } // namespace dravik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ScopedSeam.h"
+
 #include <poll.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -32,15 +34,6 @@ SerialDevice& SystemSerialDevice();
 // The device layer every channel uses; tests swap it with ScopedSerialDevice.
 SerialDevice& CurrentSerialDevice();
 
-class ScopedSerialDevice {
-public:
-    explicit ScopedSerialDevice(SerialDevice& device);
-    ~ScopedSerialDevice();
-    ScopedSerialDevice(const ScopedSerialDevice&) = delete;
-    ScopedSerialDevice& operator=(const ScopedSerialDevice&) = delete;
-
-private:
-    SerialDevice* Previous;
-};
+using ScopedSerialDevice = ScopedSeam<SerialDevice>;
 
 } // namespace dravik

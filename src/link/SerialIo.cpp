@@ -1,5 +1,7 @@
 #include "link/SerialIo.h"
 
+#include "base/Uninterrupted.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -12,10 +14,6 @@ namespace {
 constexpr int OpenFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 constexpr int WaitForever = -1;
 constexpr short LineGone = POLLERR | POLLHUP | POLLNVAL;
-
-bool Retry(int code) {
-    return code == EINTR || code == EAGAIN;
-}
 
 } // namespace
 
@@ -61,17 +59,18 @@ int ReadRequest(SerialDevice& device, int fd, uint8_t* buffer, size_t count, siz
         return EBADF; // poll would wait on a closed port instead of failing
     }
     pollfd line{fd, POLLIN, 0};
-    const int ready = device.Poll(&line, 1, std::clamp(waitMs, 0, ReadRequestMs));
+    const int wait = std::clamp(waitMs, 0, ReadRequestMs);
+    const int ready = Uninterrupted([&] { return device.Poll(&line, 1, wait); });
     if (ready <= 0) {
-        return ready == 0 || errno == EINTR ? 0 : errno;
+        return ready == 0 ? 0 : errno;
     }
-    const ssize_t n = device.Read(fd, buffer, count);
+    const ssize_t n = Uninterrupted([&] { return device.Read(fd, buffer, count); });
     if (n > 0) {
         transferred = static_cast<size_t>(n);
         return 0;
     }
     if (n < 0) {
-        return Retry(errno) ? 0 : errno;
+        return errno == EAGAIN ? 0 : errno; // a spurious wake-up: nothing after all
     }
     // Readable with nothing to read: the other end has hung up.
     return EIO;
@@ -80,20 +79,19 @@ int ReadRequest(SerialDevice& device, int fd, uint8_t* buffer, size_t count, siz
 int WriteAll(SerialDevice& device, int fd, const uint8_t* buffer, size_t count) {
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = device.Write(fd, buffer + done, count - done);
+        const ssize_t n =
+            Uninterrupted([&] { return device.Write(fd, buffer + done, count - done); });
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && !Retry(errno)) {
+        if (n < 0 && errno != EAGAIN) {
             return errno;
         }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        // A full queue: wait until the driver takes more.
         pollfd line{fd, POLLOUT, 0};
-        const int ready = device.Poll(&line, 1, WaitForever);
-        if (ready < 0 && errno != EINTR) {
+        const int ready = Uninterrupted([&] { return device.Poll(&line, 1, WaitForever); });
+        if (ready < 0) {
             return errno;
         }
         if (ready > 0 && (line.revents & POLLOUT) == 0 && (line.revents & LineGone) != 0) {
@@ -104,12 +102,7 @@ int WriteAll(SerialDevice& device, int fd, const uint8_t* buffer, size_t count) 
 }
 
 int DrainOutput(SerialDevice& device, int fd) {
-    while (device.Drain(fd) != 0) {
-        if (errno != EINTR) {
-            return errno;
-        }
-    }
-    return 0;
+    return Uninterrupted([&] { return device.Drain(fd); }) != 0 ? errno : 0;
 }
 
 int DiscardInput(SerialDevice& device, int fd) {

@@ -1,5 +1,6 @@
 #include "link/SerialPorts.h"
 
+#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
 #include "link/LineAddress.h"
@@ -154,8 +155,9 @@ void AddMakerAndModel(const TRoot& root, TSerialPort& port) {
 
 void AddState(const TRoot& root, const TDeviceHolders& holders, TSerialPort& port) {
     struct stat info {};
-    if (::stat(root.Under(port.Device).c_str(), &info) == 0) {
-        port.Why = AccessProblem(info, ::geteuid(), OwnGroups());
+    FileSystem& files = CurrentFileSystem();
+    if (files.StatPath(root.Under(port.Device).c_str(), &info) == 0) {
+        port.Why = AccessProblem(info, files.EffectiveUser(), OwnGroups());
         if (!port.Why.empty()) {
             port.State = TPortState::NoAccess;
             return;

@@ -1,15 +1,11 @@
 #include "protocol/AttemptBound.h"
 
+#include "protocol/Terminal.h"
+
 namespace dravik {
 namespace {
 
-constexpr uint8_t FunctionReadRegisters = 0x03;
-constexpr uint8_t FunctionWriteRegisters = 0x10;
-constexpr int32_t WriteAnswerLength = 8;     // address, function, start, count, CRC
-constexpr int32_t ReadAnswerOverhead = 5;    // address, function, byte count, CRC
-constexpr int32_t UnsizedAnswerLength = 253; // the cap of an answer whose length is not given
-constexpr int32_t FrameOverhead = 3;         // address and CRC around a PDU
-constexpr int32_t LineBaud = 19200;
+constexpr auto LineBaud = static_cast<int32_t>(TTerminal::BaudRate);
 constexpr int32_t BitsPerByte = 10; // start, eight data bits, stop
 constexpr int32_t MarginTimeouts = 2;
 
@@ -21,11 +17,12 @@ int32_t WireMs(int32_t bytes) {
 int32_t AnswerFrameLength(const TModbusPdu& request) {
     switch (request.Size > 0 ? request.Buffer[0] : 0) {
     case FunctionReadRegisters:
-        return 2 * (request.Buffer[3] << 8 | request.Buffer[4]) + ReadAnswerOverhead;
+        return 2 * (request.Buffer[3] << 8 | request.Buffer[4]) + ReadAnswerHeaderSize +
+               FrameOverhead;
     case FunctionWriteRegisters:
-        return WriteAnswerLength;
+        return WriteAnswerPduSize + FrameOverhead;
     default:
-        return UnsizedAnswerLength;
+        return UnsizedFrameLength;
     }
 }
 

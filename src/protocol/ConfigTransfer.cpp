@@ -1,4 +1,5 @@
-// Moves of a whole configuration across the controller's register map.
+#include "protocol/ConfigTransfer.h"
+
 #include "base/Cancellation.h"
 #include "base/Text.h"
 #include "link/OperationStatus.h"
@@ -30,14 +31,13 @@ void LogOutcome(TTerminal& terminal, const std::string& text, LogEntryKind kind)
     if (!terminal.IsConnected()) {
         return;
     }
-    const std::string lineBreak = "\r\n";
     size_t from = 0;
-    for (size_t end = text.find(lineBreak); end != std::string::npos;
-         end = text.find(lineBreak, from)) {
-        terminal.Channel->Log(text.substr(from, end - from), kind, "", true);
-        from = end + lineBreak.size();
+    for (size_t end = text.find(LineBreak); end != std::string::npos;
+         end = text.find(LineBreak, from)) {
+        terminal.Log(text.substr(from, end - from), kind);
+        from = end + std::string_view(LineBreak).size();
     }
-    terminal.Channel->Log(text.substr(from), kind, "", true);
+    terminal.Log(text.substr(from), kind);
 }
 
 // Runs the exchanges of one transfer and closes the link whatever their outcome. The block of the
@@ -182,18 +182,19 @@ void RaiseDifferences(const std::vector<std::string>& differences) {
     }
     std::string message = Cp1251("Контроллер хранит не то, что записано:");
     for (const std::string& difference : differences) {
-        message += "\r\n" + difference;
+        message += LineBreak + difference;
     }
     throw TReadBackDifference(message);
 }
 
 // The copy of what the controller held, before anything is written to it.
 std::string KeepCopy(const TTerminal& terminal, const TTerminalConfig& before) {
-    if (!terminal.KeepBefore) {
+    const TKeepBefore& keep = terminal.Options().KeepBefore;
+    if (!keep) {
         return "";
     }
     try {
-        return terminal.KeepBefore(before);
+        return keep(before);
     } catch (const Exception& e) {
         throw TCopyNotKept(e.message());
     }
@@ -231,23 +232,23 @@ void SendAndProve(TTerminal& terminal, const std::vector<TWriteStep>& steps,
 
 } // namespace
 
-void TTerminal::ReadConfig(TTerminalConfig& config) {
-    WithConnection(*this, [&] {
+void ReadConfig(TTerminal& terminal, TTerminalConfig& config) {
+    WithConnection(terminal, [&] {
         TWriteImage held;
-        ReadController(*this, OwnRead, config, held);
+        ReadController(terminal, OwnRead, config, held);
         return Cp1251(ReadDone);
     });
 }
 
-std::vector<std::string> TTerminal::WriteConfig(const TTerminalConfig& config) {
+std::vector<std::string> WriteConfig(TTerminal& terminal, const TTerminalConfig& config) {
     // Refused before the port opens, so that a refusal changes nothing in the controller.
     const TWriteImage image = MakeWriteImage(config, CheckConfig(config));
     std::vector<std::string> changes;
-    WithConnection(*this, [&] {
+    WithConnection(terminal, [&] {
         TTerminalConfig before;
         TWriteImage held;
         try {
-            ReadController(*this, CopyRead, before, held);
+            ReadController(terminal, CopyRead, before, held);
         } catch (const TScriptDecodeError&) {
             // The copy keeps the tanks and the lines decoded before the fault.
         }
@@ -255,18 +256,18 @@ std::vector<std::string> TTerminal::WriteConfig(const TTerminalConfig& config) {
         if (changes.empty()) {
             return Cp1251(NothingToWrite);
         }
-        const std::string copy = KeepCopy(*this, before);
-        SendAndProve(*this, PlanWrites(*this, image, held), image, copy);
+        const std::string copy = KeepCopy(terminal, before);
+        SendAndProve(terminal, PlanWrites(terminal, image, held), image, copy);
         return Cp1251(WriteDone);
     });
     return changes;
 }
 
-std::vector<std::string> TTerminal::VerifyConfig(const TTerminalConfig& config) {
+std::vector<std::string> VerifyConfig(TTerminal& terminal, const TTerminalConfig& config) {
     const TWriteImage image = MakeWriteImage(config, CheckConfig(config));
     std::vector<std::string> differences;
-    WithConnection(*this, [&] {
-        differences = ImageDifferences(image, ReadBack(*this, image));
+    WithConnection(terminal, [&] {
+        differences = ImageDifferences(image, ReadBack(terminal, image));
         return Cp1251(differences.empty() ? SameAsController : UnlikeController);
     });
     return differences;

@@ -57,11 +57,10 @@ TProbeResult ProbeController(const std::string& device, int32_t number,
         return result;
     }
     result.Probed = true;
-    TTerminal terminal;
-    terminal.Port = static_cast<uint8_t>(number);
-    terminal.Resolver = [device](int32_t) { return device; };
-    terminal.Attempts = ProbeAttempts;
-    terminal.Cancellation = cancellation;
+    TTerminal terminal({.Port = static_cast<uint8_t>(number),
+                        .Resolver = [device](int32_t) { return device; },
+                        .Cancellation = cancellation,
+                        .Attempts = ProbeAttempts});
     try {
         uint16_t mask = 0;
         terminal.ReadRegisters(MaskRegister, 1, &mask);

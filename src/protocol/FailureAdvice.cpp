@@ -1,5 +1,6 @@
 #include "protocol/FailureAdvice.h"
 
+#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
 #include "link/LineAddress.h"
@@ -58,7 +59,7 @@ std::string DeviceLine(int32_t port, const std::string& device, const std::strin
 void AddAccessAdvice(const TAdviceHost& host, const std::string& device,
                      std::vector<std::string>& lines) {
     struct stat info {};
-    if (device.empty() || ::stat(Under(host, device).c_str(), &info) != 0) {
+    if (device.empty() || CurrentFileSystem().StatPath(Under(host, device).c_str(), &info) != 0) {
         return;
     }
     const std::string group = host.GroupName(info.st_gid);
@@ -167,7 +168,7 @@ std::vector<std::string> ReadBackAdvice() {
 
 TAdviceHost ThisHost() {
     TAdviceHost host;
-    host.User = ::geteuid();
+    host.User = CurrentFileSystem().EffectiveUser();
     host.Groups = OwnGroups();
     host.GroupName = GroupName;
     host.UserName = UserName;

@@ -1,5 +1,7 @@
 #include "protocol/ModbusPdu.h"
 
+#include "link/RtuCrc.h"
+
 #include <algorithm>
 
 namespace dravik {
@@ -43,19 +45,10 @@ int32_t TModbusPdu::GetValue(int width) {
     return static_cast<int32_t>(result);
 }
 
-uint16_t Crc16Update(uint16_t crc, uint8_t byte) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) {
-        crc = (crc & 1u) != 0 ? static_cast<uint16_t>((crc >> 1) ^ 0xA001u)
-                              : static_cast<uint16_t>(crc >> 1);
-    }
-    return crc;
-}
-
 uint16_t FrameCrc(uint8_t address, const uint8_t* pdu, size_t size) {
-    uint16_t crc = Crc16Update(0xFFFF, address);
+    uint16_t crc = RtuCrcUpdate(RtuCrcStart, address);
     for (size_t i = 0; i < size; ++i) {
-        crc = Crc16Update(crc, pdu[i]);
+        crc = RtuCrcUpdate(crc, pdu[i]);
     }
     return crc;
 }

@@ -8,6 +8,24 @@ namespace dravik {
 
 constexpr int PduBufferSize = 256;
 
+// The functions the master asks, and what marks an answer as an exception.
+constexpr uint8_t FunctionReadRegisters = 0x03;
+constexpr uint8_t FunctionWriteRegisters = 0x10;
+constexpr uint8_t FunctionReportSlaveId = 0x41; // sized by its own length byte
+constexpr uint8_t ExceptionBit = 0x80;          // set in the function byte of an exception answer
+constexpr int32_t ExceptionBusy = 6;            // the slave is busy: "try again later"
+
+// Modbus's own bounds for the register count of one request.
+constexpr int32_t MaxReadCount = 125;
+constexpr int32_t MaxWriteCount = 123;
+
+// The frame around a PDU and the PDUs of the answers.
+constexpr int32_t FrameOverhead = 3;        // the address before a PDU and the CRC after it
+constexpr int32_t ExceptionPduSize = 2;     // function, code
+constexpr int32_t WriteAnswerPduSize = 5;   // function, start (2), count (2)
+constexpr int32_t ReadAnswerHeaderSize = 2; // function, byte count
+constexpr int32_t UnsizedFrameLength = 253; // the cap of an answer whose length is not given
+
 // A frame from its function byte on (the address byte is never stored here), written and read
 // big-endian through one cursor. A plain value: no port, no timer, no allocation.
 class TModbusPdu {
@@ -26,9 +44,6 @@ public:
     // Reads `width` bytes at the cursor, first byte most significant, zero-extended.
     int32_t GetValue(int width);
 };
-
-// One byte of CRC-16/MODBUS (reflected polynomial 0xA001, bit by bit, no table).
-uint16_t Crc16Update(uint16_t crc, uint8_t byte);
 
 // The CRC of a whole frame: the slave address, then `size` bytes of PDU.
 uint16_t FrameCrc(uint8_t address, const uint8_t* pdu, size_t size);

@@ -16,6 +16,7 @@ constexpr int32_t ThresholdRegister = 36; // two per tank, always moved as one b
 constexpr int32_t ThresholdCount = 2 * TankCount;
 constexpr int32_t ScriptRegister = 256; // the 200 script bytes, high byte first
 constexpr int32_t ScriptRegisterCount = ScriptAreaSize / 2;
+constexpr int RegisterBlockSize = 100; // the word array every exchange of a transfer uses
 
 uint16_t TankMask(const TTerminalConfig& config);
 

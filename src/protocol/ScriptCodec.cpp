@@ -20,11 +20,9 @@ bool HasCountByte(uint8_t opcode) {
     return opcode == 1 || opcode == 2;
 }
 
-void AppendHexByte(std::string& line, uint8_t byte) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
+void AppendToken(std::string& line, uint8_t byte) {
     line += Blank;
-    line += Digits[byte >> 4];
-    line += Digits[byte & 0x0F];
+    AppendHexByte(line, byte);
 }
 
 class TAreaReader {
@@ -51,7 +49,7 @@ void DecodeCommands(const TScriptArea& bytes, TScriptLines& script) {
     while (!area.AtEnd()) {
         std::string line;
         const uint8_t opcode = area.Take();
-        AppendHexByte(line, opcode);
+        AppendToken(line, opcode);
         if (opcode == EndOpcode) {
             script.Add(std::move(line));
             return;
@@ -62,11 +60,11 @@ void DecodeCommands(const TScriptArea& bytes, TScriptLines& script) {
         int parameters = FixedParameters[opcode];
         if (HasCountByte(opcode)) {
             const uint8_t count = area.Take();
-            AppendHexByte(line, count);
+            AppendToken(line, count);
             parameters = count + 1;
         }
         for (int i = 0; i < parameters; ++i) {
-            AppendHexByte(line, area.Take());
+            AppendToken(line, area.Take());
         }
         script.Add(std::move(line));
     }

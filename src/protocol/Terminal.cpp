@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace dravik {
 namespace {
@@ -22,22 +23,10 @@ constexpr uint32_t CancelLookMs = 20;        // how often a pause looks at the c
 constexpr int32_t StatusTimeout = -1;
 constexpr int32_t StatusMalformed = -2;
 
-constexpr uint8_t FunctionReadRegisters = 0x03;
-constexpr uint8_t FunctionWriteRegisters = 0x10;
-constexpr uint8_t FunctionReportSlaveId = 0x41; // sized by its own length byte
-constexpr uint8_t ExceptionBit = 0x80;
-constexpr int32_t ExceptionBusy = 6; // the slave is busy: "try again later"
-
-constexpr int HeaderBytes = 3; // PDU bytes read before the frame's length is known
-// The address and the CRC around a PDU of Expected bytes after its function byte.
-constexpr int32_t FrameOverhead = 4;
-constexpr int32_t ExceptionFrameLength = 5;
-constexpr int32_t UnsizedFrameLength = 253;
-constexpr int32_t WriteAnswerSize = 4; // start and count after the function byte
-
-// Modbus's own bounds for one request.
-constexpr int32_t MaxReadCount = 125;
-constexpr int32_t MaxWriteCount = 123;
+constexpr int HeaderBytes = 3;      // PDU bytes read before the frame's length is known
+constexpr int32_t FunctionByte = 1; // an exchange expects Expected bytes of PDU after it
+// The frame around a PDU of Expected bytes after its function byte.
+constexpr int32_t ExpectedOverhead = FrameOverhead + FunctionByte;
 
 void CheckCount(int32_t count, int32_t most) {
     if (count < 1 || count > most) {
@@ -47,7 +36,8 @@ void CheckCount(int32_t count, int32_t most) {
 
 } // namespace
 
-TTerminal::TTerminal() = default;
+TTerminal::TTerminal(TTerminalOptions options) : Chosen(std::move(options)) {
+}
 
 TTerminal::~TTerminal() {
     Disconnect();
@@ -55,8 +45,8 @@ TTerminal::~TTerminal() {
 
 void TTerminal::Connect() {
     Disconnect();
-    Channel = std::make_unique<TComPortChannel>(Port, true, Resolver);
-    Channel->Cancellation = Cancellation;
+    Channel = std::make_unique<TComPortChannel>(Chosen.Port, true, Chosen.Resolver);
+    Channel->Cancellation = Chosen.Cancellation;
     TDcb& dcb = Channel->Dcb;
     dcb.BaudRate = BaudRate;
     dcb.Flags = DcbBinary; // and no other flag: no parity check, flow control or DTR/RTS
@@ -77,7 +67,7 @@ void TTerminal::Transact(int32_t expected) {
         Connect();
     }
     int32_t status = StatusTimeout;
-    for (int attempt = 1; attempt <= Attempts; ++attempt) {
+    for (int attempt = 1; attempt <= Chosen.Attempts; ++attempt) {
         if (attempt > 1) {
             PauseBetweenAttempts();
             Channel->Log(Cp1251("Дубль ") + std::to_string(attempt), lkInfo, "", true);
@@ -106,7 +96,7 @@ bool TTerminal::IsWrite() const {
 }
 
 void TTerminal::PauseBetweenAttempts() {
-    if (Cancellation == nullptr) {
+    if (Chosen.Cancellation == nullptr) {
         CurrentClock().Sleep(RetryPause); // nothing to look at
         return;
     }
@@ -123,7 +113,7 @@ int32_t TTerminal::RequestFrame(uint8_t* frame) const {
     const uint16_t crc = FrameCrc(SlaveAddress, Request.Buffer.data(), size);
     frame[Request.Size + 1] = static_cast<uint8_t>(crc & 0xFF);
     frame[Request.Size + 2] = static_cast<uint8_t>(crc >> 8);
-    return Request.Size + 3;
+    return Request.Size + FrameOverhead;
 }
 
 int32_t TTerminal::Attempt(int32_t expected) {
@@ -170,7 +160,7 @@ int32_t TTerminal::ReceiveAnswer(TAnswerReader& reader, int32_t expected) {
         return StatusTimeout;
     }
     // A length byte too large for the buffer gets no more than fits, so its CRC check fails.
-    const int32_t further = std::min(FrameLength(expected) - FrameOverhead,
+    const int32_t further = std::min(FrameLength(expected) - ExpectedOverhead,
                                      static_cast<int32_t>(PduBufferSize) - HeaderBytes);
     reader.Read(Response.Buffer.data() + HeaderBytes, further, received);
     Response.Clear();
@@ -188,18 +178,18 @@ int32_t TTerminal::ReceiveAnswer(TAnswerReader& reader, int32_t expected) {
     }
     // A read succeeds only on an answer that carries every register asked for: an exception of
     // code 0 would leave values to be read from stale bytes. A write takes it as done.
-    return !IsWrite() && Response.Size < expected + 1 ? StatusMalformed : 0;
+    return !IsWrite() && Response.Size < expected + FunctionByte ? StatusMalformed : 0;
 }
 
 int32_t TTerminal::FrameLength(int32_t expected) const {
     const uint8_t function = Response.Buffer[0];
     if ((function & ExceptionBit) != 0) {
-        return ExceptionFrameLength;
+        return ExceptionPduSize + FrameOverhead;
     }
     if (function == FunctionReportSlaveId) {
-        return Response.Buffer[2] + FrameOverhead + 2;
+        return Response.Buffer[2] + ReadAnswerHeaderSize + ExpectedOverhead; // its length byte
     }
-    return expected > 0 ? expected + FrameOverhead : UnsizedFrameLength;
+    return expected > 0 ? expected + ExpectedOverhead : UnsizedFrameLength;
 }
 
 bool TTerminal::ResponseCrcMatches() const {
@@ -216,7 +206,7 @@ void TTerminal::ReadRegisters(int32_t start, int32_t count, uint16_t* values) {
     Request.PutValue(FunctionReadRegisters, 1);
     Request.PutValue(start, 2);
     Request.PutValue(count, 2);
-    Transact(2 * count + 1);
+    Transact(2 * count + ReadAnswerHeaderSize - FunctionByte);
     Response.GetValue(1); // the byte count, already matched with count
     for (int32_t i = 0; i < count; ++i) {
         values[i] = static_cast<uint16_t>(Response.GetValue(2));
@@ -235,7 +225,7 @@ void TTerminal::WriteRegisters(int32_t start, int32_t count, const uint16_t* val
     }
     // The answer ends at its 8th byte (an exception answer at its 5th); the quiet pause after it
     // takes what a released line or a repeating controller adds.
-    Transact(WriteAnswerSize);
+    Transact(WriteAnswerPduSize - FunctionByte);
 }
 
 void TTerminal::RaiseTransactError(int32_t code) {
@@ -259,14 +249,18 @@ void TTerminal::RaiseTransactError(int32_t code) {
 
 void TTerminal::BeginBlock(TTransferBlock block) {
     Block = block;
-    if (Progress) {
-        Progress({Block, 1});
+    if (Chosen.Progress) {
+        Chosen.Progress({Block, 1});
     }
 }
 
+void TTerminal::Log(const std::string& text, LogEntryKind kind) {
+    Channel->Log(text, kind, "", true);
+}
+
 void TTerminal::ReportAttempt(int attempt) const {
-    if (Progress) {
-        Progress({Block, attempt});
+    if (Chosen.Progress) {
+        Chosen.Progress({Block, attempt});
     }
 }
 

@@ -50,7 +50,8 @@ std::string CopyLine(const std::string& copy) {
 
 TPartialWrite::TPartialWrite(std::exception_ptr cause, const std::string& causeMessage,
                              bool cancelled, const TWriteParts& parts, std::string copy)
-    : Exception(WithFullStop(causeMessage) + "\r\n" + PartsLine(parts) + "\r\n" + CopyLine(copy)),
+    : Exception(WithFullStop(causeMessage) + LineBreak + PartsLine(parts) + LineBreak +
+                CopyLine(copy)),
       Cause(std::move(cause)), Cancelled(cancelled), Copy(std::move(copy)) {
 }
 

@@ -86,17 +86,17 @@ private:
     void Changed();
     void ShowScriptSize(int bytes, int badLines, int firstBadLine);
 
-    TankTableModel* dsTank;
-    TankCellDelegate* TankCells;
-    QTableView* DBGridEh1;
-    QPlainTextEdit* mScript;
-    TScriptMarks* ScriptMarks;
-    QLabel* lblScriptSize; // the bytes the script takes in the controller
+    TankTableModel* dsTank = nullptr;
+    TankCellDelegate* TankCells = nullptr;
+    QTableView* DBGridEh1 = nullptr;
+    QPlainTextEdit* mScript = nullptr;
+    TScriptMarks* ScriptMarks = nullptr;
+    QLabel* lblScriptSize = nullptr; // the bytes the script takes in the controller
     // In the editor's place, a script too large for it (see FitsEditor): a note saying so and
     // the list of its lines.
-    QLabel* lblScriptListed;
-    QListView* lvScript;
-    TScriptListModel* ListedLines;
+    QLabel* lblScriptListed = nullptr;
+    QListView* lvScript = nullptr;
+    TScriptListModel* ListedLines = nullptr;
     TConfigReview ListedReview; // the check's findings in a listed script, which cannot change
     QWidget* tsTank;
     QWidget* tsScript;

@@ -1,6 +1,7 @@
 #include "ui/ControllerCommand.h"
 
 #include "base/Exception.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/HistoryCopies.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
@@ -23,11 +24,15 @@ TControllerCommand::~TControllerCommand() {
 
 void TControllerCommand::Run() {
     try {
-        TTerminal terminal;
-        terminal.Port = Input.Port;
-        terminal.Resolver = Input.Resolver;
-        terminal.Cancellation = &Cancellation;
-        terminal.Progress = [this](const TTransferStep& step) { Report(step); };
+        // Only a write keeps a copy before it sends; none without a history folder.
+        TTerminal terminal(
+            {.Port = Input.Port,
+             .Resolver = Input.Resolver,
+             .Cancellation = &Cancellation,
+             .Progress = [this](const TTransferStep& step) { Report(step); },
+             .KeepBefore = Input.History.empty()
+                               ? TKeepBefore()
+                               : KeepBeforeWritesIn(Input.History, Input.Port, Input.Resolver)});
         Transfer(terminal);
     } catch (...) {
         Error = std::current_exception();
@@ -41,7 +46,7 @@ void TControllerCommand::Transfer(TTerminal& terminal) {
     switch (Input.Kind) {
     case TCommandKind::Read:
         try {
-            terminal.ReadConfig(Input.Config);
+            ReadConfig(terminal, Input.Config);
         } catch (const TScriptDecodeError&) {
             // The tanks and the lines before the fault are what the controller holds: kept too.
             KeepReadCopy(terminal);
@@ -50,13 +55,10 @@ void TControllerCommand::Transfer(TTerminal& terminal) {
         KeepReadCopy(terminal);
         break;
     case TCommandKind::Write:
-        if (!Input.History.empty()) {
-            KeepCopiesBeforeWrites(terminal, Input.History);
-        }
-        Found = terminal.WriteConfig(Input.Config);
+        Found = WriteConfig(terminal, Input.Config);
         break;
     case TCommandKind::Compare:
-        Found = terminal.VerifyConfig(Input.Config);
+        Found = VerifyConfig(terminal, Input.Config);
         break;
     }
 }

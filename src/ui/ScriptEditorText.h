@@ -18,7 +18,7 @@ namespace dravik::ui {
 // controller can take, comments and all, stays far below them.
 constexpr int EditorLinesMax = 5000;
 constexpr int EditorLineBytesMax = 1024;
-constexpr size_t EditorBytesMax = 128 * 1024;
+constexpr size_t EditorBytesMax = size_t{128} * 1024;
 bool FitsEditor(const TScriptLines& script);
 
 // A script made ready for the window off its thread: the editor's text when the editor takes

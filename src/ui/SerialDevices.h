@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/FileSystem.h"
 #include "base/PortResolver.h"
 #include "link/SerialPorts.h"
 
 #include <cstdint>
 #include <sys/types.h>
-#include <unistd.h>
 #include <vector>
 
 #include <QString>
@@ -21,7 +21,8 @@ TDeviceState DeviceStateOf(const QString& devicePath, uid_t user, const std::vec
 // One line for the connection dialog: the device the number maps to and its state; a device the
 // user may not open names the group to join only where joining would help. The ids are this
 // process's unless a test gives others.
-QString DescribePort(int32_t portNumber, const TPortResolver& resolver, uid_t user = ::geteuid(),
+QString DescribePort(int32_t portNumber, const TPortResolver& resolver,
+                     uid_t user = CurrentFileSystem().EffectiveUser(),
                      const std::vector<gid_t>& groups = OwnGroups());
 
 } // namespace dravik::ui

@@ -59,12 +59,12 @@ const QString ToolBarStyle = QStringLiteral("QToolBar::separator { width: 8px; }
 
 // Runs at the end of a scope however it is left: a command's UpdateCommands.
 template <typename F>
-class Finally {
+class TFinally {
 public:
-    explicit Finally(F work) : Work(std::move(work)) {}
-    ~Finally() { Work(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
+    explicit TFinally(F work) : Work(std::move(work)) {}
+    ~TFinally() { Work(); }
+    TFinally(const TFinally&) = delete;
+    TFinally& operator=(const TFinally&) = delete;
 
 private:
     F Work;
@@ -90,6 +90,7 @@ std::string FilePath(const QString& fileName) {
 
 } // namespace
 
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): the body makes every control first.
 TfmMain::TfmMain(std::string settingsPath, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -307,8 +308,7 @@ void TfmMain::CreateTree() {
 }
 
 void TfmMain::FormCreate() {
-    Terminal = std::make_unique<TTerminal>();
-    Terminal->Resolver = MakePortResolver(SettingsPath);
+    PortChoice.Resolver = MakePortResolver(SettingsPath);
     LoadSettings();
     Ui.View->Clear();
     Ui.tvConfig->expandAll();
@@ -319,7 +319,6 @@ void TfmMain::FormCreate() {
 }
 
 void TfmMain::FormDestroy() {
-    Terminal.reset();
 }
 
 void TfmMain::tvConfigChange(QTreeWidgetItem* node) {
@@ -348,11 +347,11 @@ void TfmMain::UpdateCommands() {
 }
 
 void TfmMain::LoadSettings() {
-    Terminal->Port = LoadPortSetting(SettingsPath);
+    PortChoice.Number = LoadPortSetting(SettingsPath);
 }
 
 void TfmMain::SaveSettings() {
-    SavePortSetting(SettingsPath, Terminal->Port);
+    SavePortSetting(SettingsPath, PortChoice.Number);
 }
 
 void TfmMain::acIcReadExecute() {
@@ -410,14 +409,14 @@ void TfmMain::StartWithView(TCommandKind kind) {
 void TfmMain::StartCommand(TCommandKind kind, const TTerminalConfig& config,
                            const std::string& history) {
     // The map as the file holds it now, read once for the whole command.
-    Terminal->Resolver = MakePortResolver(SettingsPath);
+    PortChoice.Resolver = MakePortResolver(SettingsPath);
     DisableCommands();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Ui.View->setEnabled(false);
     CommandProgress = new TCommandProgress([this] { Command->Cancel(); }, CaptionBar);
     CaptionBar->layout()->addWidget(CommandProgress);
     Command = std::make_unique<TControllerCommand>(
-        TCommandInput{kind, Terminal->Port, Terminal->Resolver, config, history},
+        TCommandInput{kind, PortChoice.Number, PortChoice.Resolver, config, history},
         TControllerCommand::THandlers{[this](const TTransferStep& step) {
                                           CommandProgress->Show(step);
                                           emit CommandStepShown(StepText(step));
@@ -444,7 +443,7 @@ void TfmMain::CommandFinished() {
     }
     const bool shown = Guarded(
         [&] {
-            const Finally update([this] { UpdateCommands(); });
+            const TFinally update([this] { UpdateCommands(); });
             ShowOutcome(*done);
         },
         [&](const std::exception& failure) {
@@ -484,7 +483,7 @@ void TfmMain::ShowReadOutcome(const TControllerCommand& command, const QString& 
             if (command.CopyFailure().empty()) {
                 throw;
             }
-            Raise(e.message() + "\r\n" + command.CopyFailure());
+            Raise(e.message() + LineBreak + command.CopyFailure());
         } catch (const TCancelled&) {
             ShowLastResult(QStringLiteral("Прервано %1").arg(time));
             throw;
@@ -587,13 +586,13 @@ void TfmMain::AskBeforeWrite(const TControllerCommand& command, const QStringLis
 
 void TfmMain::acConfigExecute() {
     // The map as the file holds it now: the user may have edited it since the last look.
-    Terminal->Resolver = MakePortResolver(SettingsPath);
-    TfmConn fmConn(this, Terminal->Resolver, QString::fromStdString(SettingsPath));
-    fmConn.eComPort->SetNumber(Terminal->Port);
+    PortChoice.Resolver = MakePortResolver(SettingsPath);
+    TfmConn fmConn(this, PortChoice.Resolver, QString::fromStdString(SettingsPath));
+    fmConn.eComPort->SetNumber(PortChoice.Number);
     // Numbers given to devices while the dialog is open reach the file only with «OK»: «Отмена»
     // leaves the settings as they were.
     std::map<int32_t, std::string> added;
-    const TPortResolver fileMap = Terminal->Resolver;
+    const TPortResolver fileMap = PortChoice.Resolver;
     // A copy for each resolver: the dialog's searches read it on threads of their own.
     const auto withAdded = [&fileMap](std::map<int32_t, std::string> entries) -> TPortResolver {
         return [fileMap, entries = std::move(entries)](int32_t port) {
@@ -616,9 +615,8 @@ void TfmMain::acConfigExecute() {
     for (const auto& [number, device] : added) {
         SavePortDevice(SettingsPath, number, device);
     }
-    Terminal->Resolver = MakePortResolver(SettingsPath);
-    Terminal->Disconnect();
-    Terminal->Port = static_cast<uint8_t>(*fmConn.eComPort->Number() & PortMask);
+    PortChoice.Resolver = MakePortResolver(SettingsPath);
+    PortChoice.Number = static_cast<uint8_t>(*fmConn.eComPort->Number() & PortMask);
     ShowLastResult({});
     SaveSettings();
 }
@@ -654,7 +652,7 @@ void TfmMain::LoadThen(const QString& fileName, void (TfmMain::*use)(const QStri
 void TfmMain::LoadFinished(const QString& fileName) {
     TLoadedConfig loaded = Load->TakeResult();
     Load.release()->deleteLater(); // not under its own signal
-    const Finally update([this] { UpdateCommands(); });
+    const TFinally update([this] { UpdateCommands(); });
     Ui.View->setEnabled(true);
     if (loaded.Failure) {
         ShowLastResult(QStringLiteral("Не загружено: %1").arg(QFileInfo(fileName).fileName()));
@@ -699,7 +697,7 @@ void TfmMain::CompareLoaded(const QString& fileName) {
     Load.release()->deleteLater(); // not under its own signal
     Ui.View->setEnabled(true);
     if (loaded.Failure) {
-        const Finally update([this] { UpdateCommands(); });
+        const TFinally update([this] { UpdateCommands(); });
         ShowLastResult(QStringLiteral("Не загружено: %1").arg(QFileInfo(fileName).fileName()));
         Guarded([&] { std::rethrow_exception(loaded.Failure); });
         return;
@@ -727,7 +725,7 @@ bool TfmMain::SaveToChosenFile() {
     if (fileName.isEmpty()) {
         return false;
     }
-    const Finally update([this] { UpdateCommands(); });
+    const TFinally update([this] { UpdateCommands(); });
     dravik::SaveConfigFile(FilePath(fileName), Ui.View->CommitEdit());
     setWindowModified(false);
     ShowLastResult(QStringLiteral("Сохранено: %1").arg(QFileInfo(fileName).fileName()));
@@ -784,9 +782,10 @@ void TfmMain::ShowLastResult(const QString& result) {
     if (!result.isEmpty()) {
         LastResult = result;
     }
-    const QString device =
-        Terminal->Resolver ? QString::fromStdString(Terminal->Resolver(Terminal->Port)) : QString();
-    const QString port = QStringLiteral("COM%1").arg(Terminal->Port);
+    const QString device = PortChoice.Resolver
+                               ? QString::fromStdString(PortChoice.Resolver(PortChoice.Number))
+                               : QString();
+    const QString port = QStringLiteral("COM%1").arg(PortChoice.Number);
     const QString shown = fontMetrics().elidedText(
         device, Qt::ElideMiddle, fontMetrics().averageCharWidth() * DeviceTextChars);
     QStringList parts{device.isEmpty() ? port : port + ' ' + shown};

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/PortResolver.h"
 #include "config/ConfigHistory.h"
 #include "config/Settings.h"
 #include "config/TerminalConfig.h"
 #include "protocol/FailureAdvice.h"
-#include "protocol/Terminal.h"
 #include "ui/ComparisonBox.h"
 #include "ui/ControllerCommand.h"
 #include "ui/FileDialogs.h"
@@ -27,6 +27,13 @@ namespace dravik::ui {
 class TCommandProgress;
 class TConfigLoad;
 
+// The port the window's commands use: its number and how the number becomes a device (the port
+// map of the settings file, read again before each command and each look at the dialog).
+struct TPortChoice {
+    uint8_t Number = 1;
+    TPortResolver Resolver{};
+};
+
 // The main window: holds the editing view (TConfigView), hands its configuration to the commands
 // and their outcomes back to it, enables its commands, and hands every piece of work to the core.
 // Every command runs through the application's error handler; none catches for itself. A controller
@@ -40,7 +47,7 @@ public:
     explicit TfmMain(std::string settingsPath = SettingsFilePath(), QWidget* parent = nullptr);
     ~TfmMain() override;
 
-    std::unique_ptr<TTerminal> Terminal;
+    TPortChoice PortChoice; // what every controller command connects to
 
     // The fixed controls, the editing view among them.
     const TMainControls& Controls() const { return Ui; }

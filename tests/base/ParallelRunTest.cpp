@@ -16,11 +16,11 @@ namespace {
 constexpr auto MeetingDeadline = std::chrono::seconds(30); // generous: a loaded machine is slow
 
 TEST(ParallelRunTest, RunsEveryJobOnceAndNeverMoreThanTheBoundTogether) {
-    struct TCase {
+    struct Case {
         size_t Count;
         size_t MostAtOnce;
     };
-    for (const TCase c : {TCase{0, 4}, TCase{1, 4}, TCase{50, 4}, TCase{5, 32}, TCase{7, 0}}) {
+    for (const Case c : {Case{0, 4}, Case{1, 4}, Case{50, 4}, Case{5, 32}, Case{7, 0}}) {
         SCOPED_TRACE(std::to_string(c.Count) + " jobs, " + std::to_string(c.MostAtOnce));
         std::vector<std::atomic<int>> runs(c.Count);
         std::atomic<size_t> running{0};

@@ -74,9 +74,9 @@ struct TRoundTrip {
     TTerminalConfig Expected;
 };
 
-TTerminalConfig WithLines(std::vector<std::string> lines) {
+TTerminalConfig WithLines(const std::vector<std::string>& lines) {
     TTerminalConfig config;
-    config.Script.Assign(std::move(lines));
+    config.Script.Assign(lines);
     return config;
 }
 

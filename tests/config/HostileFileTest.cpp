@@ -11,14 +11,18 @@
 #include "support/Messages.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -45,51 +49,68 @@ mode_t KindOf(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
-struct TInput {
-    const char* Name;
+struct UnreadableRow {
+    const char* Name;                                    // a test name's part
     std::function<std::string(const TTempFolder&)> Make; // the path, or "" when it cannot be made
     std::string Reason;
+    bool Saved = true; // whether a save onto it is tried
 };
 
-// Things that must not be read: each refused at once with its reason.
-const TInput Unreadable[] = {
-    {"fifo",
+// Things that must not be read: each refused at once with its reason. A large file is replaced
+// by a save like any other, and /dev/zero is not ours to risk.
+const UnreadableRow Unreadable[] = {
+    {"Fifo",
      [](const TTempFolder& folder) {
          const std::string path = folder.File("fifo.cfg");
          return ::mkfifo(path.c_str(), 0666) == 0 ? path : std::string();
      },
      NotRegular},
-    {"device node",
+    {"DeviceNode",
      [](const TTempFolder& folder) {
          const std::string path = folder.File("null.cfg");
          return IsRoot() && ::mknod(path.c_str(), S_IFCHR | 0666, NullDevice) == 0 ? path
                                                                                    : std::string();
      },
      NotRegular},
-    {"/dev/zero", [](const TTempFolder&) { return std::string("/dev/zero"); }, NotRegular},
-    {"folder", [](const TTempFolder& folder) { return folder.Path; }, "Is a directory"},
-    {"oversize file",
+    {"DevZero", [](const TTempFolder&) { return std::string("/dev/zero"); }, NotRegular, false},
+    {"Folder", [](const TTempFolder& folder) { return folder.Path; }, "Is a directory"},
+    {"OversizeFile",
      [](const TTempFolder& folder) {
          const std::string path = folder.File("huge.cfg");
          WriteBytes(path, "");
          return ::truncate(path.c_str(), MaxFileBytes + 1) == 0 ? path : std::string();
      },
-     "File too large"},
+     "File too large", false},
 };
 
-TEST(HostileFile, WhatIsNotAReadableFileIsRefusedAtOnceAndTheSettingsReadAsDefault) {
-    for (const TInput& input : Unreadable) {
-        SCOPED_TRACE(input.Name);
-        TTempFolder folder;
-        const std::string path = input.Make(folder);
-        if (path.empty()) {
-            std::printf("[  SKIPPED ] %s: needs root to be made\n", input.Name);
-            continue;
+void PrintTo(const UnreadableRow& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+// One row of Unreadable, made in a folder of its own; a row that needs root skips without it.
+class UnreadableTest : public testing::TestWithParam<UnreadableRow> {
+protected:
+    void SetUp() override {
+        PathMade = GetParam().Make(Folder);
+        if (PathMade.empty()) {
+            GTEST_SKIP() << "needs root to be made";
         }
-        EXPECT_EQ(MessageOf([&] { ReadConfigFile(path); }),
-                  "Cannot open file \"" + path + "\". " + input.Reason);
-        EXPECT_EQ(LoadPortSetting(path), 1);
     }
+
+    TTempFolder Folder;
+    std::string PathMade;
+};
+
+INSTANTIATE_TEST_SUITE_P(HostileFile, UnreadableTest, testing::ValuesIn(Unreadable),
+                         [](const testing::TestParamInfo<UnreadableRow>& row) {
+                             return std::string(row.param.Name);
+                         });
+
+TEST_P(UnreadableTest, IsRefusedAtOnceAndTheSettingsReadAsDefault) {
+    const std::string& path = PathMade;
+    EXPECT_EQ(MessageOf([&] { ReadConfigFile(path); }),
+              "Cannot open file \"" + path + "\". " + GetParam().Reason);
+    EXPECT_EQ(LoadPortSetting(path), 1);
 }
 
 TEST(HostileFile, AFileOfTheLargestSizeIsStillRead) {
@@ -149,28 +170,32 @@ TEST(HostileFile, AFileThatGrowsWhileReadOrChangesKindAfterTheLookIsRefused) {
     EXPECT_EQ(ReadBytes(path), "<configure/>");
 }
 
-TEST(HostileFile, ASaveOntoWhatIsNotARegularFileLeavesItAsItIs) {
-    for (const TInput& input : Unreadable) {
-        if (std::string(input.Name) == "oversize file" || std::string(input.Name) == "/dev/zero") {
-            continue; // a large file is replaced like any other; /dev/zero is not ours to risk
-        }
-        SCOPED_TRACE(input.Name);
-        TTempFolder folder;
-        const std::string path = input.Make(folder);
-        if (path.empty()) {
-            std::printf("[  SKIPPED ] %s: needs root to be made\n", input.Name);
-            continue;
-        }
-        const mode_t kind = KindOf(path);
-        const std::set<std::string> names = folder.Names();
-        EXPECT_EQ(MessageOf([&] { SaveConfigFile(path, TTerminalConfig()); }),
-                  "Cannot open file \"" + path + "\". " + input.Reason);
-        EXPECT_EQ(MessageOf([&] { SavePortSetting(path, 7); }), "Unable to write to " + path);
-        EXPECT_EQ(KindOf(path), kind);
-        std::set<std::string> after = folder.Names();
-        after.erase(SettingsLockPath(path).substr(folder.Path.size() + 1)); // the save's own lock
-        EXPECT_EQ(after, names);
-    }
+// The rows a save is tried on.
+std::vector<UnreadableRow> SavedOnto() {
+    std::vector<UnreadableRow> rows;
+    std::copy_if(std::begin(Unreadable), std::end(Unreadable), std::back_inserter(rows),
+                 [](const UnreadableRow& row) { return row.Saved; });
+    return rows;
+}
+
+class SaveOntoUnreadableTest : public UnreadableTest {};
+
+INSTANTIATE_TEST_SUITE_P(HostileFile, SaveOntoUnreadableTest, testing::ValuesIn(SavedOnto()),
+                         [](const testing::TestParamInfo<UnreadableRow>& row) {
+                             return std::string(row.param.Name);
+                         });
+
+TEST_P(SaveOntoUnreadableTest, LeavesItAsItIs) {
+    const std::string& path = PathMade;
+    const mode_t kind = KindOf(path);
+    const std::set<std::string> names = Folder.Names();
+    EXPECT_EQ(MessageOf([&] { SaveConfigFile(path, TTerminalConfig()); }),
+              "Cannot open file \"" + path + "\". " + GetParam().Reason);
+    EXPECT_EQ(MessageOf([&] { SavePortSetting(path, 7); }), "Unable to write to " + path);
+    EXPECT_EQ(KindOf(path), kind);
+    std::set<std::string> after = Folder.Names();
+    after.erase(SettingsLockPath(path).substr(Folder.Path.size() + 1)); // the save's own lock
+    EXPECT_EQ(after, names);
 }
 
 // Makes the links of one owner look as if another user had planted them.

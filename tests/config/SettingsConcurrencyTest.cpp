@@ -20,7 +20,6 @@ using test::TTempFolder;
 using test::WriteBytes;
 
 constexpr int Tries = 50;
-constexpr int SaversPerTry = 2;
 constexpr int LastPortNumber = 255;
 
 // Starts a process that waits for the start pipe's writing end to close, then saves the device

@@ -124,21 +124,21 @@ TEST_F(UserFoldersTest, CreatesTheUsersFolderSoThatTheFirstSaveSucceeds) {
 
 TEST_F(UserFoldersTest, LogsInTheCurrentDirectoryOnlyWhenStartedFromATerminalThatMayWriteIt) {
     const std::string cwd = std::filesystem::current_path();
-    struct TCase {
+    struct Case {
         const char* Name;
         std::optional<std::string> StateHome;
         bool FromMenu;
         bool CurrentWritable;
         std::string Expected;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {"terminal", std::nullopt, false, true, ""},
         {"menu", std::nullopt, true, true, Home.Path + "/.local/state/dravik_conf"},
         {"menu, state home set", Home.File("state"), true, true, Home.File("state/dravik_conf")},
         {"read-only current directory", Home.File("s2"), false, false, Home.File("s2/dravik_conf")},
         {"relative state home", "state", true, true, Home.Path + "/.local/state/dravik_conf"},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TScopedVariable state("XDG_STATE_HOME", c.StateHome);
         Files.ReadOnly.clear();
@@ -215,14 +215,14 @@ private:
 TEST_F(UserFoldersTest, FoldersRootMakesInAnotherUsersHomeAreGivenToThatUser) {
     constexpr uid_t Other = 4242;
     const std::string group = ":4343";
-    struct TCase {
+    struct Case {
         const char* Name;
         bool Root;
         uid_t HomeOwner;
         std::vector<std::string> Given;
     };
     const std::string state = Home.Path + "/.local/state";
-    const TCase cases[] = {
+    const Case cases[] = {
         {"root in another user's home",
          true,
          Other,
@@ -231,7 +231,7 @@ TEST_F(UserFoldersTest, FoldersRootMakesInAnotherUsersHomeAreGivenToThatUser) {
         {"the user in their own home", false, Other, {}},
     };
     TScopedVariable stateHome("XDG_STATE_HOME", std::nullopt);
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(Home.File(".local"));
         std::filesystem::create_directory(Home.File(".local")); // there already: left as it is

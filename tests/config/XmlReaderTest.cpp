@@ -187,7 +187,7 @@ TEST(XmlReader, NeverReadsPastAnyTruncationOfAFile) {
 }
 
 TEST(XmlReader, TakesAHugeAttribute) {
-    const std::string value(4 * 1024 * 1024, 'v');
+    const std::string value(size_t{4} * 1024 * 1024, 'v');
     const TXmlDocument document = ParseXml("<a b='" + value + "'/>");
     EXPECT_EQ(document.DocumentElement()->Attributes.at(0).Value, value);
 }

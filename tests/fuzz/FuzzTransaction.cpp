@@ -11,7 +11,9 @@
 #include "AnsweringLine.h"
 #include "base/Exception.h"
 #include "base/FileSystem.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/ModbusPdu.h"
+#include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
 #include "support/Frames.h"
 
@@ -139,10 +141,10 @@ void Run(uint8_t operation, TTerminal& terminal, const TAnsweringLine& line) {
         CheckFrame(line.LastAttempt(), words.data(), 0);
         break;
     case 3:
-        terminal.ReadConfig(config);
+        ReadConfig(terminal, config);
         break;
     default:
-        terminal.WriteConfig(WrittenConfig());
+        WriteConfig(terminal, WrittenConfig());
         break;
     }
 }
@@ -160,8 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScopedClock clock(line);
     ScopedFileSystem files(log);
     {
-        TTerminal terminal;
-        terminal.Resolver = FixedDevice("fuzz-line");
+        TTerminal terminal({.Resolver = FixedDevice("fuzz-line")});
         const bool transfer = data[0] % 5 >= 3;
         try {
             Run(data[0], terminal, line);

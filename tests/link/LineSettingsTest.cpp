@@ -93,12 +93,12 @@ TEST_F(LineSettingsTest, TheTerminalLineIsRaw19200EightNoneOneAndGetsItsOwnSetti
 
 TEST_F(LineSettingsTest, WhatTermiosCanExpressIsApplied) {
     struct Case {
-        const char* what;
+        const char* what{};
         TDcb dcb;
-        speed_t speed;
-        tcflag_t cflag; // under CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS
-        tcflag_t iflag; // under INPCK | IXON | IXOFF
-        bool raisesLines;
+        speed_t speed{};
+        tcflag_t cflag{}; // under CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS
+        tcflag_t iflag{}; // under INPCK | IXON | IXOFF
+        bool raisesLines{};
     };
     const tcflag_t cmask = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS;
     const tcflag_t imask = INPCK | IXON | IXOFF;
@@ -133,7 +133,7 @@ TEST_F(LineSettingsTest, WhatTermiosCanExpressIsApplied) {
 
 TEST_F(LineSettingsTest, WhatTermiosCannotExpressFailsTheOpenAndFreesTheDevice) {
     struct Case {
-        const char* what;
+        const char* what{};
         TDcb dcb;
     };
     const TDcb good = TerminalLine();

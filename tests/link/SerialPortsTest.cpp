@@ -30,6 +30,7 @@ const TSerialPort* Find(const std::vector<TSerialPort>& ports, const std::string
 
 std::vector<std::string> Devices(const std::vector<TSerialPort>& ports) {
     std::vector<std::string> devices;
+    devices.reserve(ports.size());
     for (const TSerialPort& port : ports) {
         devices.push_back(port.Device);
     }

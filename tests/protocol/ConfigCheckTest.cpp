@@ -4,6 +4,7 @@
 #include "protocol/ConfigCheck.h"
 
 #include "config/ConfigFile.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Messages.h"
@@ -57,8 +58,7 @@ std::vector<std::pair<std::string, TTerminalConfig>> Configurations() {
 
 TEST(ConfigCheck, CheckAndWriteAgreeOnEveryFileOfTheDataAndTheCorpora) {
     test::TempDir dir;
-    TTerminal terminal;
-    terminal.Resolver = FixedDevice("/nonexistent/tty");
+    TTerminal terminal({.Resolver = FixedDevice("/nonexistent/tty")});
     const auto configurations = Configurations();
     ASSERT_GE(configurations.size(), 5u);
     size_t refused = 0;
@@ -66,7 +66,7 @@ TEST(ConfigCheck, CheckAndWriteAgreeOnEveryFileOfTheDataAndTheCorpora) {
         SCOPED_TRACE(named.first);
         const TTerminalConfig& config = named.second;
         const std::vector<std::string> problems = ConfigProblems(config);
-        const std::string message = MessageOf([&] { terminal.WriteConfig(config); });
+        const std::string message = MessageOf([&] { WriteConfig(terminal, config); });
         if (problems.empty()) {
             EXPECT_EQ(message.rfind("COM1: ", 0), 0u) << message; // it went on to the port
             fs::remove("port1.log");
@@ -105,7 +105,7 @@ TEST(ConfigCheck, ReviewPlacesEveryProblem) {
     using enum TTankField;
     struct Case {
         TTankRecord Tank;
-        TTankField Field;
+        TTankField Field{};
     };
     const Case cases[] = {
         {{1, 0, 50, 90}, Hmin},        {{1, 10, 100, 90}, Hmax},

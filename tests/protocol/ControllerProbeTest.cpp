@@ -4,11 +4,13 @@
 
 #include "base/Clock.h"
 #include "link/SerialPorts.h"
+#include "support/Files.h"
 #include "support/HoldingProcess.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
 #include "support/TempDir.h"
+#include "support/TextCount.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,13 +25,6 @@
 namespace dravik::test {
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 const std::vector<uint8_t> ProbeRequest = {0x20, 0x03, 0x00, 0x20, 0x00, 0x01, 0x83, 0x71};
 
 // Time stands still for the lines: a silent line holds its probe until the search is cancelled,
@@ -40,14 +35,6 @@ public:
     LocalTime Now() override { return SystemClock().Now(); }
     void Sleep(uint32_t milliseconds) override { SystemClock().Sleep(milliseconds); }
 };
-
-size_t Count(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 class ControllerProbeTest : public ::testing::Test {
 protected:
@@ -105,10 +92,11 @@ TEST_F(ControllerProbeTest, FindsTheSimulatorNotTheSilentPeerAndReportsTheOthers
     EXPECT_EQ(Of(results, 8).Message, W("занят: sleep (pid ") + std::to_string(holder.Pid()) + ")");
 
     // One request each, in the log of the number the line was probed as.
-    EXPECT_EQ(Count(Slurp(Dir.File("port5.log")), "< 20 03 00 20 00 01 83 71"), 1u);
-    EXPECT_EQ(Count(Slurp(Dir.File("port6.log")), "< 20 03 00 20 00 01 83 71"), 1u);
-    EXPECT_EQ(Count(Slurp(Dir.File("port6.log")), W("Дубль")), 0u);
-    EXPECT_NE(Slurp(Dir.File("port7.log")).find("COM7: Inappropriate ioctl"), std::string::npos);
+    EXPECT_EQ(Count(ReadBytes(Dir.File("port5.log")), "< 20 03 00 20 00 01 83 71"), 1);
+    EXPECT_EQ(Count(ReadBytes(Dir.File("port6.log")), "< 20 03 00 20 00 01 83 71"), 1);
+    EXPECT_EQ(Count(ReadBytes(Dir.File("port6.log")), W("Дубль")), 0);
+    EXPECT_NE(ReadBytes(Dir.File("port7.log")).find("COM7: Inappropriate ioctl"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Dir.File("port8.log")));
 }
 
@@ -124,7 +112,7 @@ TEST_F(ControllerProbeTest, ADeviceWithoutANumberIsProbedAsTheNextFreeOneFrom97)
     EXPECT_EQ(results[0].Number, 98);
     EXPECT_EQ(results[1].Number, 99);
     EXPECT_TRUE(results[1].Answered);
-    EXPECT_NE(Slurp(Dir.File("port99.log")).find("COM99"), std::string::npos);
+    EXPECT_NE(ReadBytes(Dir.File("port99.log")).find("COM99"), std::string::npos);
 }
 
 // The probes wait on their lines together, at most MostProbesAtOnce of them; a cancellation
@@ -153,7 +141,7 @@ TEST_F(ControllerProbeTest, ProbesTheLinesAtOnceAndStopsThemAllWhenCancelled) {
         SCOPED_TRACE(results[i].Number);
         EXPECT_TRUE(results[i].Probed);
         EXPECT_EQ(results[i].Message, W("Прервано"));
-        const std::string log = Slurp(Dir.File("port" + std::to_string(10 + i) + ".log"));
+        const std::string log = ReadBytes(Dir.File("port" + std::to_string(10 + i) + ".log"));
         EXPECT_NE(log.find(W("Прервано пользователем")), std::string::npos) << log;
     }
     const TProbeResult& last = results.back();
@@ -169,20 +157,20 @@ TEST_F(ControllerProbeTest, TellsAnEchoFollowedBySilenceFromOtherLines) {
     const std::vector<uint8_t> halfEcho(ProbeRequest.begin(), ProbeRequest.begin() + 4);
     std::vector<uint8_t> echoAndByte = ProbeRequest;
     echoAndByte.push_back(0x20);
-    struct TCase {
+    struct Case {
         const char* Name;
         std::vector<uint8_t> Reply;
         bool EchoAlone;
         const char* Message;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {"the whole echo, then silence", ProbeRequest, true,
          "адаптер отвечает эхом, контроллер не отвечает"},
         {"nothing at all", {}, false, "Таймаут"},
         {"half the echo", halfEcho, false, "Неверный формат"},
         {"the echo and a byte of an answer", echoAndByte, false, "Таймаут"},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         PseudoTerminal line;
         std::thread peer([&] {
@@ -207,7 +195,7 @@ TEST_F(ControllerProbeTest, ReportsTheSimulatorsEchoingLineAsAnAdapterWithoutACo
     EXPECT_TRUE(results[0].EchoAlone);
     EXPECT_EQ(results[0].Message, W("адаптер отвечает эхом, контроллер не отвечает"));
     // The echo is in the log as it came.
-    EXPECT_EQ(Count(Slurp(Dir.File("port9.log")), "> 20 03 00 20 00 01 83 71"), 1u);
+    EXPECT_EQ(Count(ReadBytes(Dir.File("port9.log")), "> 20 03 00 20 00 01 83 71"), 1);
 }
 
 TEST_F(ControllerProbeTest, ProbesNothingOnceCancelled) {

@@ -2,10 +2,10 @@
 // type and errno, and reads the machine from a fixture tree with ids of the test's choosing.
 #include "protocol/FailureAdvice.h"
 
-#include "RegisterPeer.h"
 #include "link/LineErrors.h"
 #include "link/PortFailure.h"
 #include "link/SerialDevice.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/ReplyTimeout.h"
 #include "protocol/Terminal.h"
 #include "protocol/WriteFailures.h"
@@ -13,6 +13,7 @@
 #include "support/FixtureTree.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/RegisterPeer.h"
 #include "support/Simulator.h"
 #include "support/TempDir.h"
 
@@ -34,9 +35,9 @@ constexpr const char* AdapterById = "/dev/serial/by-id/usb-FTDI_FT232R-if00-port
 
 // A machine with one USB adapter on COM33 and a technician who is neither its owner nor in its
 // group, whatever ids the test process has: the ids are taken from the device file itself.
-class AdviceFixture : public testing::Test {
+class FailureAdviceTest : public testing::Test {
 protected:
-    AdviceFixture() {
+    FailureAdviceTest() {
         Tree.UsbTty("ttyUSB0", "1-1", {{"idVendor", "0403"}, {"manufacturer", "FTDI"}});
         Tree.Link(AdapterById, "../../ttyUSB0");
         struct stat info {};
@@ -65,18 +66,18 @@ protected:
     TPortResolver Resolver = [](int32_t n) { return n == 33 ? std::string(Adapter) : ""; };
 };
 
-TEST_F(AdviceFixture, PermissionDeniedNamesTheGroupOnlyWhereJoiningItHelps) {
+TEST_F(FailureAdviceTest, PermissionDeniedNamesTheGroupOnlyWhereJoiningItHelps) {
     const std::string device = W("COM33 — это /dev/ttyUSB0");
     const std::string rights = W("Вступление в группу не поможет: у устройства /dev/ttyUSB0 права "
                                  "%s, владелец root, группа dialout. Доступ может дать "
                                  "администратор (например, правилом udev).");
-    struct TCase {
+    struct Case {
         const char* name;
         mode_t mode;
         bool member;
         TLines expected;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {"the group may read and write",
          0660,
          false,
@@ -93,7 +94,7 @@ TEST_F(AdviceFixture, PermissionDeniedNamesTheGroupOnlyWhereJoiningItHelps) {
                     "доступ разрешают: отказ идёт не от них (например, от политики безопасности "
                     "системы).")}},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mode(c.mode);
         Host.Groups = c.member ? std::vector<gid_t>{DeviceGroup} : std::vector<gid_t>{};
@@ -101,7 +102,7 @@ TEST_F(AdviceFixture, PermissionDeniedNamesTheGroupOnlyWhereJoiningItHelps) {
     }
 }
 
-TEST_F(AdviceFixture, TheDeviceLineFollowsAStableNameAndSaysWhenNothingIsMapped) {
+TEST_F(FailureAdviceTest, TheDeviceLineFollowsAStableNameAndSaysWhenNothingIsMapped) {
     EXPECT_EQ(Advice(EIO, AdapterById).front(),
               W("COM33 — это /dev/serial/by-id/usb-FTDI_FT232R-if00-port0 (/dev/ttyUSB0)"));
     EXPECT_EQ(Advice(EIO, Adapter), TLines{W("COM33 — это /dev/ttyUSB0")}) << "nothing more to say";
@@ -110,7 +111,7 @@ TEST_F(AdviceFixture, TheDeviceLineFollowsAStableNameAndSaysWhenNothingIsMapped)
                 "его в файле настроек ([ports] com200=устройство)"));
 }
 
-TEST_F(AdviceFixture, AMissingDeviceListsThePortsPresentOrSaysThereAreNone) {
+TEST_F(FailureAdviceTest, AMissingDeviceListsThePortsPresentOrSaysThereAreNone) {
     EXPECT_EQ(
         Advice(ENOENT, "/dev/ttyUSB1", 34),
         (TLines{W("COM34 — это /dev/ttyUSB1"),
@@ -124,7 +125,7 @@ TEST_F(AdviceFixture, AMissingDeviceListsThePortsPresentOrSaysThereAreNone) {
 
 // A device named on the command line stands for every number; the machine's ports are still
 // listed with the numbers the port map gives them, and the device line names the device given.
-TEST_F(AdviceFixture, ANamedDeviceLeavesThePortListToThePortMap) {
+TEST_F(FailureAdviceTest, ANamedDeviceLeavesThePortListToThePortMap) {
     const TPortResolver named = FixedDevice("/dev/ttyUSB7");
     const TPortFailure missing(W("COM7: system text"), 7, "/dev/ttyUSB7", ENOENT);
     EXPECT_EQ(
@@ -140,7 +141,7 @@ TEST_F(AdviceFixture, ANamedDeviceLeavesThePortListToThePortMap) {
               W("COM7 — это /dev/ttyUSB7"));
 }
 
-TEST_F(AdviceFixture, ABusyDeviceNamesTheProcessesThatHoldItWhenTheyCanBeSeen) {
+TEST_F(FailureAdviceTest, ABusyDeviceNamesTheProcessesThatHoldItWhenTheyCanBeSeen) {
     EXPECT_EQ(Advice(EBUSY, Adapter).back(),
               W("Порт занят другой программой; какой — узнать не удалось (она может быть запущена "
                 "другим пользователем)."));
@@ -151,7 +152,7 @@ TEST_F(AdviceFixture, ABusyDeviceNamesTheProcessesThatHoldItWhenTheyCanBeSeen) {
                 "Закройте эту программу."));
 }
 
-TEST_F(AdviceFixture, ATimeoutNamesTheLineSettingsAndTheUsualCauses) {
+TEST_F(FailureAdviceTest, ATimeoutNamesTheLineSettingsAndTheUsualCauses) {
     EXPECT_EQ(FailureAdvice(TReplyTimeout(), 33, Resolver, Host),
               (TLines{W("COM33 — это /dev/ttyUSB0"),
                       W("Контроллер не ответил. Ожидаются: адрес 32, 19200 бод, 8N1 (8 бит данных, "
@@ -165,7 +166,7 @@ TEST_F(AdviceFixture, ATimeoutNamesTheLineSettingsAndTheUsualCauses) {
 
 // What went wrong after the port had opened, or after the controller had acknowledged a write;
 // a write cut half-way is advised on by its cause.
-TEST_F(AdviceFixture, ALostAdapterAndAReadBackDifferenceSayWhatToDo) {
+TEST_F(FailureAdviceTest, ALostAdapterAndAReadBackDifferenceSayWhatToDo) {
     const TLines lost = {W("COM33 — это /dev/ttyUSB0"),
                          W("Связь пропала во время обмена: адаптер отключён или неисправен кабель. "
                            "Подключите адаптер снова и проверьте кабель."),
@@ -191,7 +192,7 @@ TEST_F(AdviceFixture, ALostAdapterAndAReadBackDifferenceSayWhatToDo) {
 
 // A network line is named with its kind, and each failure gets what to check on the network or
 // at the device server; a timeout says the server answered and where the silence lies.
-TEST_F(AdviceFixture, ANetworkLineSaysWhatToCheckForEachFailure) {
+TEST_F(FailureAdviceTest, ANetworkLineSaysWhatToCheckForEachFailure) {
     const std::string address = "rfc2217://gw.example:4001";
     const std::string named = W("COM5 — сетевая линия rfc2217://gw.example:4001 (RFC 2217).");
     struct Case {
@@ -231,18 +232,17 @@ TEST(PortFailure, ALineThatGoesUnderATransferIsLost) {
     test::TRegisterPeer peer(line, {}, [](size_t, const test::TBytes&) {
         return test::TPeerReply{{}, false, true}; // the adapter goes with the first request
     });
-    TTerminal terminal;
-    terminal.Resolver = FixedDevice(line.SlavePath());
+    TTerminal terminal({.Resolver = FixedDevice(line.SlavePath())});
     TTerminalConfig config;
     try {
-        terminal.ReadConfig(config);
+        ReadConfig(terminal, config);
         ADD_FAILURE() << "no failure";
     } catch (const TPortFailure& failure) {
         EXPECT_TRUE(failure.LostUnderTransfer());
     }
 }
 
-TEST_F(AdviceFixture, OtherFailuresGetNone) {
+TEST_F(FailureAdviceTest, OtherFailuresGetNone) {
     EXPECT_EQ(FailureAdvice(Exception(W("Неверный формат")), 33, Resolver, Host), TLines{});
     EXPECT_EQ(FailureAdvice(Exception(W("Таймаут")), 33, Resolver, Host), TLines{})
         << "chosen by the type, never by the text";
@@ -261,11 +261,10 @@ TEST(PortFailure, ARefusedOpenRaisesTheCauseWithTheSameMessage) {
         SCOPED_TRACE(message);
         test::FailingOpen refusing(error);
         const ScopedSerialDevice seam(refusing);
-        TTerminal terminal;
-        terminal.Resolver = FixedDevice("/dev/ttyUSB7");
+        TTerminal terminal({.Resolver = FixedDevice("/dev/ttyUSB7")});
         TTerminalConfig config;
         try {
-            terminal.ReadConfig(config);
+            ReadConfig(terminal, config);
             ADD_FAILURE() << "no failure";
         } catch (const TPortFailure& failure) {
             EXPECT_EQ(failure.message(), message);
@@ -279,12 +278,10 @@ TEST(PortFailure, ARefusedOpenRaisesTheCauseWithTheSameMessage) {
 TEST(ReplyTimeout, ASilentControllerRaisesItAsTimeout) {
     const test::TempDir dir;
     const test::PseudoTerminal line; // nobody answers on the far end
-    TTerminal terminal;
-    terminal.Resolver = FixedDevice(line.SlavePath());
-    terminal.Attempts = 1;
+    TTerminal terminal({.Resolver = FixedDevice(line.SlavePath()), .Attempts = 1});
     TTerminalConfig config;
     try {
-        terminal.ReadConfig(config);
+        ReadConfig(terminal, config);
         ADD_FAILURE() << "no failure";
     } catch (const TReplyTimeout& timeout) {
         EXPECT_EQ(timeout.message(), W("Таймаут"));
@@ -297,18 +294,16 @@ TEST(ReplyTimeout, ASilentControllerRaisesItAsTimeout) {
 TEST(ReplyTimeout, AnEchoWithNothingBehindItIsToldApartFromSilence) {
     const test::TempDir dir;
     const test::Simulator sim({"--fault", "echo", "--fault", "silent"});
-    TTerminal terminal;
-    terminal.Resolver = FixedDevice(sim.Link());
-    terminal.Attempts = 1;
+    TTerminal terminal({.Resolver = FixedDevice(sim.Link()), .Attempts = 1});
     TTerminalConfig config;
     try {
-        terminal.ReadConfig(config);
+        ReadConfig(terminal, config);
         ADD_FAILURE() << "no failure";
     } catch (const TReplyTimeout& timeout) {
         EXPECT_EQ(timeout.message(), W("Таймаут"));
         EXPECT_TRUE(timeout.EchoAlone);
         const std::vector<std::string> advice =
-            FailureAdvice(timeout, 1, terminal.Resolver, ThisHost());
+            FailureAdvice(timeout, 1, terminal.Options().Resolver, ThisHost());
         ASSERT_EQ(advice.size(), 2u);
         EXPECT_EQ(advice[1], W("Адаптер возвращает то, что отправляет, но контроллер не отвечает: "
                                "проверьте провода A и B между адаптером и контроллером и питание "

@@ -3,6 +3,7 @@
 // lines that babble, a command cancelled from outside, a terminal that must be left as found.
 #include "base/Cancellation.h"
 #include "base/Clock.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Frames.h"
@@ -10,6 +11,7 @@
 #include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
 #include "support/TempDir.h"
+#include "support/TextCount.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +31,7 @@ namespace dravik {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::Count;
 using test::MessageOf;
 using test::ReadBytes;
 using test::W;
@@ -40,14 +43,6 @@ constexpr int ScriptStart = 256;
 double MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
-        ++n;
-    }
-    return n;
 }
 
 // How an attempt cut off by its bound ends depends on where the bytes stood: in the header of
@@ -92,15 +87,14 @@ class FieldLineTest : public ::testing::Test {
 protected:
     test::TempDir Dir;
     test::PseudoTerminal Line;
-    TTerminal Terminal;
     TCancellation Cancellation;
+    std::string Device;
+    TTerminal Terminal{
+        {.Resolver = [this](int32_t) { return Device; }, .Cancellation = &Cancellation}};
 
     void SetUp() override { Use(Line.SlavePath()); }
 
-    void Use(const std::string& path) {
-        Terminal.Resolver = FixedDevice(path);
-        Terminal.Cancellation = &Cancellation;
-    }
+    void Use(const std::string& path) { Device = path; }
 
     std::string Log() {
         Terminal.Disconnect();
@@ -144,7 +138,7 @@ size_t RequestLength(const Bytes& heard) {
 Bytes LateAnswer(const Bytes& request) {
     if (request[1] == 0x03) {
         Bytes answer{Address, 0x03, static_cast<uint8_t>(2 * request[5])};
-        answer.resize(answer.size() + 2 * request[5], 0);
+        answer.resize(answer.size() + size_t{2} * request[5], 0);
         return test::Framed(answer);
     }
     const int start = request[2] << 8 | request[3];
@@ -176,7 +170,7 @@ TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
             }
         }
     });
-    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(SmallConfig()); }),
+    EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, SmallConfig()); }),
               W("Неверный адрес.\r\nКонтроллер может теперь хранить часть новой конфигурации. "
                 "Записано: пороги, маска; не записано: скрипт.\r\n"
                 "Копия прежней конфигурации не сохранялась."));
@@ -208,7 +202,7 @@ TEST_F(FieldLineTest, ACancelledReadEndsInOrderWithinItsNextWakeUp) {
     });
     const auto start = std::chrono::steady_clock::now();
     TTerminalConfig config;
-    EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), W("Прервано"));
+    EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), W("Прервано"));
     canceller.join();
     EXPECT_LT(MsSince(start), 2000.0); // a silent line would hold it for about 3 s
     EXPECT_FALSE(Terminal.IsConnected());
@@ -272,18 +266,18 @@ TEST_F(FieldLineTest, TheSimulatorsLineFaults) {
     {
         test::Simulator sim({"--fault", "echo"});
         Use(sim.Link());
-        EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(SmallConfig()); }), NoException);
+        EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, SmallConfig()); }), NoException);
         EXPECT_EQ(sim.State().at(36), 0x0A32);
         TTerminalConfig config;
-        EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), NoException);
+        EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), NoException);
         EXPECT_EQ(config.Tanks[0].hhigh, 90);
     }
     {
         test::Simulator sim({"--fault", "echo", "--fault", "silent"});
         Use(sim.Link());
         TTerminalConfig config;
-        EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), W("Таймаут"));
-        EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(SmallConfig()); }), W("Таймаут"));
+        EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), W("Таймаут"));
+        EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, SmallConfig()); }), W("Таймаут"));
     }
     {
         // Late, but within the reply timeout of the request's end: every answer is read.
@@ -292,14 +286,14 @@ TEST_F(FieldLineTest, TheSimulatorsLineFaults) {
         std::remove("port1.log"); // the blocks of the faults before
         const auto start = std::chrono::steady_clock::now();
         TTerminalConfig config;
-        EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), NoException);
+        EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), NoException);
         EXPECT_GE(MsSince(start), 900.0);
     }
     {
         test::Simulator sim({"--fault", "trickle=400"});
         Use(sim.Link());
         const auto start = std::chrono::steady_clock::now();
-        const std::string message = MessageOf([&] { Terminal.WriteConfig(SmallConfig()); });
+        const std::string message = MessageOf([&] { WriteConfig(Terminal, SmallConfig()); });
         EXPECT_TRUE(IsLineFailure(message)) << message;
         EXPECT_LT(MsSince(start), 12000.0);
     }

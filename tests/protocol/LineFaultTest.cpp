@@ -2,14 +2,15 @@
 // in the middle, answering garbage, answering late, answering for another slave. Each command
 // ends in the program's message with the port closed and the link log block whole, and the next
 // read works on the same terminal.
-#include "RegisterPeer.h"
 #include "base/Clock.h"
 #include "base/SystemError.h"
 #include "link/OperationStatus.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/RegisterPeer.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -30,8 +31,8 @@ using test::ReadBytes;
 using test::TBytes;
 using test::TPeerReply;
 using test::TRegisterPeer;
+using test::TRegisters;
 using test::W;
-using TRegisters = std::array<uint16_t, TRegisterPeer::RegisterCount>;
 
 constexpr const char* NoException = "<no exception>";
 constexpr const char* LogName = "port1.log";
@@ -57,7 +58,7 @@ TRegisters ControllerRegisters() {
     TRegisters registers{};
     registers[32] = 0x8001;
     for (int i = 0; i < TankCount; ++i) {
-        const auto at = static_cast<size_t>(36 + 2 * i);
+        const size_t at = 36 + 2 * static_cast<size_t>(i);
         registers[at] = static_cast<uint16_t>((40 + i) << 8 | (60 + i));
         registers[at + 1] = static_cast<uint16_t>((80 + i) << 8 | (50 + i)); // the midpoint
     }
@@ -90,12 +91,10 @@ protected:
     test::TempDir Dir; // the link log lands in the current directory
     const std::string Device = Dir.File("ttyCOM1");
     std::unique_ptr<test::PseudoTerminal> Line;
-    TTerminal Terminal; // one for the whole test, as in one run of the program
+    // One for the whole test, as in one run of the program.
+    TTerminal Terminal{{.Resolver = FixedDevice(Device)}};
 
-    void SetUp() override {
-        Plug();
-        Terminal.Resolver = FixedDevice(Device);
-    }
+    void SetUp() override { Plug(); }
 
     // A controller plugged in afresh: a new line behind the same device name.
     void Plug() {
@@ -106,11 +105,11 @@ protected:
 
     std::string ReadConfig() {
         TTerminalConfig config;
-        return MessageOf([&] { Terminal.ReadConfig(config); });
+        return MessageOf([&] { dravik::ReadConfig(Terminal, config); });
     }
 
     std::string WriteConfig() {
-        return MessageOf([&] { Terminal.WriteConfig(ControllerConfig()); });
+        return MessageOf([&] { dravik::WriteConfig(Terminal, ControllerConfig()); });
     }
 
     static std::vector<std::string> LogBodies() {
@@ -180,7 +179,7 @@ protected:
         test::TRegisterPeer good(*Line, ControllerRegisters());
         TTerminalConfig config;
         config.Script.Add("left over");
-        EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), NoException);
+        EXPECT_EQ(MessageOf([&] { dravik::ReadConfig(Terminal, config); }), NoException);
         EXPECT_EQ(config, ControllerConfig());
         EXPECT_FALSE(Terminal.IsConnected());
         good.Stop();
@@ -358,7 +357,7 @@ TEST_F(LineFaultTest, BytesAfterAWriteAnswerAreLoggedAndTheWriteSucceeds) {
                 }
                 return TPeerReply{reply};
             });
-            EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(changed); }), NoException);
+            EXPECT_EQ(MessageOf([&] { dravik::WriteConfig(Terminal, changed); }), NoException);
             peer.Stop();
             EXPECT_EQ(peer.Registers()[32], 0x8003);
             EXPECT_EQ(peer.Registers()[38], (21 << 8) | 31);
@@ -419,13 +418,15 @@ TEST_F(LineFaultTest, EachBlockEndsWithTheOutcomeOfItsCommand) {
     };
     const auto read = [](TTerminal& t) {
         TTerminalConfig config;
-        return MessageOf([&] { t.ReadConfig(config); });
+        return MessageOf([&] { dravik::ReadConfig(t, config); });
     };
     const auto write = [](const TTerminalConfig& config) {
-        return [config](TTerminal& t) { return MessageOf([&] { t.WriteConfig(config); }); };
+        return
+            [config](TTerminal& t) { return MessageOf([&] { dravik::WriteConfig(t, config); }); };
     };
     const auto verify = [](const TTerminalConfig& config) {
-        return [config](TTerminal& t) { return MessageOf([&] { t.VerifyConfig(config); }); };
+        return
+            [config](TTerminal& t) { return MessageOf([&] { dravik::VerifyConfig(t, config); }); };
     };
     const Case cases[] = {
         {"a read of a silent line", true, read, {"  e Таймаут"}},

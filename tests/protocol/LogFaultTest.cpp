@@ -1,6 +1,7 @@
 // A link log that cannot be written, whatever the reason, costs the log and nothing else: the
 // transfers against dravik_sim go through as they do with a healthy disk.
 #include "base/FileSystem.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Messages.h"
 #include "support/Simulator.h"
@@ -67,12 +68,7 @@ class LogFaultTest : public ::testing::Test {
 protected:
     test::TempDir Dir;
     test::Simulator Sim;
-    TTerminal Terminal;
-
-    void SetUp() override {
-        const std::string link = Sim.Link();
-        Terminal.Resolver = FixedDevice(link);
-    }
+    TTerminal Terminal{{.Resolver = FixedDevice(Sim.Link())}};
 
     static TTerminalConfig Sample() {
         TTerminalConfig config;
@@ -87,13 +83,13 @@ protected:
         TTerminalConfig read;
         {
             ScopedFileSystem scoped(files);
-            EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }), NoException);
-            EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(read); }), NoException);
+            EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, Sample()); }), NoException);
+            EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, read); }), NoException);
         }
         EXPECT_FALSE(Terminal.IsConnected());
         EXPECT_EQ(read, Sample());
         TTerminalConfig again;
-        EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(again); }), NoException);
+        EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, again); }), NoException);
         EXPECT_EQ(again, Sample());
     }
 };

@@ -1,5 +1,6 @@
 #include "protocol/ModbusPdu.h"
 
+#include "link/RtuCrc.h"
 #include "support/Frames.h"
 
 #include <cstdint>
@@ -14,11 +15,7 @@ namespace {
 using test::HexBytes;
 
 uint16_t Crc(const std::vector<uint8_t>& bytes) {
-    uint16_t crc = 0xFFFF;
-    for (const uint8_t b : bytes) {
-        crc = Crc16Update(crc, b);
-    }
-    return crc;
+    return RtuCrc(bytes.data(), bytes.size());
 }
 
 // Expected values checked with an independent CRC-16/MODBUS implementation (libmodbus answers

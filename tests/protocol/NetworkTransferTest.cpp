@@ -2,6 +2,7 @@
 // TCP and in telnet RFC 2217 mode in front of the simulator's terminal, the simulator's own
 // Modbus TCP server, and a proxy that delays what it relays as a distant network would.
 #include "base/PortResolver.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Messages.h"
@@ -87,6 +88,9 @@ private:
     pid_t Pid = -1;
 };
 
+constexpr int ReconnectAttempts = 5;
+constexpr int ReconnectPauseMs = 200;
+
 TTerminalConfig Sample() {
     TTerminalConfig config;
     config.Tanks[0] = {1, 10, 50, 90};
@@ -98,17 +102,25 @@ TTerminalConfig Sample() {
 class NetworkTransferTest : public ::testing::Test {
 protected:
     test::TempDir Dir;
-    TTerminal Terminal;
 
     // Writes the sample through address, reads it back and compares.
     void WriteAndRead(const std::string& address) {
         SCOPED_TRACE(address);
-        Terminal.Port = 5;
-        Terminal.Resolver = FixedDevice(address);
-        ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }), NoException);
+        TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
+        ASSERT_EQ(MessageOf([&] { WriteConfig(terminal, Sample()); }), NoException);
         TTerminalConfig read;
-        ASSERT_EQ(MessageOf([&] { Terminal.ReadConfig(read); }), NoException);
-        Terminal.Disconnect();
+        // ser2net resets a connection that comes while it still closes the serial port of the
+        // one before; a user who meets that tries again, and so does the test, a few times.
+        std::string failure;
+        for (int attempt = 0; attempt < ReconnectAttempts; ++attempt) {
+            failure = MessageOf([&] { ReadConfig(terminal, read); });
+            if (failure.find("Connection reset by peer") == std::string::npos) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ReconnectPauseMs));
+        }
+        ASSERT_EQ(failure, NoException);
+        terminal.Disconnect();
         EXPECT_EQ(read, Sample());
     }
 };
@@ -136,13 +148,14 @@ TEST_F(NetworkTransferTest, EveryKindOfLineCarriesAWriteAndARead) {
 TEST_F(NetworkTransferTest, ARegisterOfAllOnesCrossesTelnetBothWays) {
     test::Simulator sim;
     Ser2net telnet(sim.Link(), true);
-    Terminal.Port = 5;
-    Terminal.Resolver = FixedDevice("rfc2217://127.0.0.1:" + std::to_string(telnet.Port()));
+    TTerminal terminal(
+        {.Port = 5,
+         .Resolver = FixedDevice("rfc2217://127.0.0.1:" + std::to_string(telnet.Port()))});
     const uint16_t ones[] = {0xFFFF, 0x00FF};
-    ASSERT_EQ(MessageOf([&] { Terminal.WriteRegisters(ScriptStart, 2, ones); }), NoException);
+    ASSERT_EQ(MessageOf([&] { terminal.WriteRegisters(ScriptStart, 2, ones); }), NoException);
     uint16_t read[2] = {};
-    ASSERT_EQ(MessageOf([&] { Terminal.ReadRegisters(ScriptStart, 2, read); }), NoException);
-    Terminal.Disconnect();
+    ASSERT_EQ(MessageOf([&] { terminal.ReadRegisters(ScriptStart, 2, read); }), NoException);
+    terminal.Disconnect();
     EXPECT_EQ(read[0], 0xFFFF);
     EXPECT_EQ(read[1], 0x00FF);
     EXPECT_EQ(sim.State().at(ScriptStart), 0xFFFF);

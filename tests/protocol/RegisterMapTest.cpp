@@ -19,7 +19,7 @@ TTankRecord Tank(uint8_t active, int32_t hmin, int32_t hmax, int32_t hhigh) {
 TEST(RegisterMap, TanksPackIntoTwoRegistersWithATruncatedMidpoint) {
     struct Case {
         TTankRecord tank;
-        uint16_t first, second;
+        uint16_t first{}, second{};
     };
     for (const Case& c :
          {Case{Tank(1, 10, 50, 90), 0x0A32, 0x5A1E}, Case{Tank(1, 10, 11, 12), 0x0A0B, 0x0C0A},
@@ -45,9 +45,9 @@ TEST(RegisterMap, MaskHasOneBitPerEnabledTank) {
 
 TEST(RegisterMap, TankChecksRunInOrderAndNameTheTank) {
     struct Case {
-        int index;
+        int index{};
         TTankRecord tank;
-        const char* message; // empty: accepted
+        const char* message{}; // empty: accepted
     };
     const Case cases[] = {
         {0, Tank(1, 10, 50, 90), ""},

@@ -25,6 +25,7 @@ std::vector<std::string> Decode(const TScriptArea& area) {
     TScriptLines lines;
     DecodeScript(area, lines);
     std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(lines.Count()));
     for (int i = 0; i < lines.Count(); ++i) {
         out.emplace_back(lines[i]);
     }

@@ -4,6 +4,7 @@
 //   DRAVIK_SOAK_CYCLES=1000 build/dev/bin/test_protocol --gtest_filter='Soak*'
 // runs the long version (DRAVIK_SOAK_SEED picks another sequence).
 #include "base/Text.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
@@ -135,6 +136,7 @@ TTerminalConfig FromRegisters(const std::map<int, uint16_t>& registers) {
         UnpackTank(words, tank);
     }
     std::vector<uint16_t> script;
+    script.reserve(ScriptRegisterCount);
     for (int k = 0; k < ScriptRegisterCount; ++k) {
         script.push_back(registers.at(ScriptRegister + k));
     }
@@ -185,7 +187,8 @@ int WriteExchanges(const std::map<int, uint16_t>& before, const TTerminalConfig&
 class SoakTest : public ::testing::Test {
 protected:
     test::TempDir Dir;
-    TTerminal Terminal;
+    std::string Device; // what the terminal's port stands for, once the test has a line
+    TTerminal Terminal{{.Resolver = [this](int32_t) { return Device; }}};
     std::mt19937 Random{static_cast<unsigned>(Setting("DRAVIK_SOAK_SEED", DefaultSeed))};
     size_t LogRead = 0;
 
@@ -298,17 +301,16 @@ TEST_F(SoakTest, EveryCycleEndsInTheExactConfigurationOrItsMessage) {
         std::vector<std::string> options = {"--state", stateFile};
         options.insert(options.end(), arguments.begin(), arguments.end());
         test::Simulator sim(options);
-        const std::string link = sim.Link();
-        Terminal.Resolver = FixedDevice(link);
+        Device = sim.Link();
         const std::map<int, uint16_t> before = sim.State();
 
         const TTerminalConfig written = RandomConfig();
         TTerminalConfig read;
         const std::string message = MessageOf([&] {
             if (writing) {
-                Terminal.WriteConfig(written);
+                WriteConfig(Terminal, written);
             } else {
-                Terminal.ReadConfig(read);
+                ReadConfig(Terminal, read);
             }
         });
         EXPECT_FALSE(Terminal.IsConnected());

@@ -2,6 +2,7 @@
 // of every answer, so each rule of the exchange is seen on the wire.
 #include "protocol/Terminal.h"
 
+#include "TerminalInside.h"
 #include "link/OperationStatus.h"
 #include "link/SerialDevice.h"
 #include "support/Files.h"
@@ -9,6 +10,7 @@
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
+#include "support/TextCount.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +26,7 @@ namespace dravik {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::Count;
 using test::Framed;
 using test::MessageOf;
 using test::ReadBytes;
@@ -42,7 +45,8 @@ Bytes OversizedReport() {
 // silent controller for that attempt.
 class ScriptedController {
 public:
-    ScriptedController(test::PseudoTerminal& line, size_t requestLength, std::vector<Bytes> answers)
+    ScriptedController(test::PseudoTerminal& line, size_t requestLength,
+                       const std::vector<Bytes>& answers)
         : Worker([this, &line, requestLength, answers] {
               for (const Bytes& answer : answers) {
                   Bytes request = line.Receive(requestLength);
@@ -78,24 +82,14 @@ class TerminalTest : public ::testing::Test {
 protected:
     test::TempDir Dir; // the link log lands in the current directory
     test::PseudoTerminal Line;
-    TTerminal Terminal;
+    std::string Device; // what the terminal's port stands for
+    TTerminal Terminal{{.Resolver = [this](int32_t) { return Device; }}};
 
-    void SetUp() override {
-        const std::string path = Line.SlavePath();
-        Terminal.Resolver = FixedDevice(path);
-    }
+    void SetUp() override { Device = Line.SlavePath(); }
 
     std::string Log() {
         Terminal.Disconnect();
         return ReadBytes("port1.log");
-    }
-
-    static int Count(const std::string& text, const std::string& what) {
-        int n = 0;
-        for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
-            ++n;
-        }
-        return n;
     }
 
     // Every received byte of the log, its lines joined.
@@ -390,14 +384,13 @@ TEST_F(TerminalTest, CountsOutsideModbusLimitsAreRefusedBeforeSending) {
 }
 
 TEST_F(TerminalTest, AFailedConnectLeavesAChannelThatTheNextConnectReplaces) {
-    Terminal.Resolver = FixedDevice("/nonexistent/tty");
+    Device = "/nonexistent/tty";
     EXPECT_EQ(MessageOf([&] { Terminal.Connect(); }), "COM1: No such file or directory");
     EXPECT_TRUE(Terminal.IsConnected());
-    EXPECT_EQ(Terminal.ReplyTimeout, 0);
-    const std::string path = Line.SlavePath();
-    Terminal.Resolver = FixedDevice(path);
+    EXPECT_EQ(TTerminalInside::ReplyTimeout(Terminal), 0);
+    Device = Line.SlavePath();
     EXPECT_EQ(MessageOf([&] { Terminal.Connect(); }), "<no exception>");
-    EXPECT_EQ(Terminal.ReplyTimeout, 500);
+    EXPECT_EQ(TTerminalInside::ReplyTimeout(Terminal), 500);
 }
 
 } // namespace

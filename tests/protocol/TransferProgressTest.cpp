@@ -1,5 +1,6 @@
 // What a transfer tells its progress hook, against dravik_sim: each block as it begins, and
 // each retry of its exchange with the attempt's number.
+#include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Messages.h"
 #include "support/Simulator.h"
@@ -18,17 +19,12 @@ using Block = TTransferBlock;
 
 class TransferProgressTest : public ::testing::Test {
 protected:
-    TransferProgressTest() {
-        Terminal.Progress = [this](const TTransferStep& step) { Steps.push_back(step); };
-    }
-
-    void Attach(const test::Simulator& sim) {
-        const std::string link = sim.Link();
-        Terminal.Resolver = [link](int32_t) { return link; };
-    }
+    void Attach(const test::Simulator& sim) { Device = sim.Link(); }
 
     test::TempDir Dir; // the link log's folder
-    TTerminal Terminal;
+    std::string Device;
+    TTerminal Terminal{{.Resolver = [this](int32_t) { return Device; },
+                        .Progress = [this](const TTransferStep& step) { Steps.push_back(step); }}};
     std::vector<TTransferStep> Steps;
 
     // The blocks in the order they began, their retries left out.
@@ -47,7 +43,7 @@ TEST_F(TransferProgressTest, AReadTellsEachBlockAndEveryRetryOfItsExchange) {
     test::Simulator sim({"--fault", "drop=2"});
     Attach(sim);
     TTerminalConfig config;
-    ASSERT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), "<no exception>");
     // The two dropped requests are the mask's retries; a busy machine may add one elsewhere,
     // told the same way: each retry follows the attempt before it in its own block.
     EXPECT_EQ(Blocks(), (std::vector<Block>{Block::Mask, Block::Thresholds, Block::Script}));
@@ -65,7 +61,7 @@ TEST_F(TransferProgressTest, AWriteTellsTheBlocksItSendsThenItsReadBack) {
     TTerminalConfig config;
     config.Tanks[0] = {1, 10, 50, 90};
     config.Script.Add(" 00");
-    ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(config); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { WriteConfig(Terminal, config); }), "<no exception>");
     // The read for the copy first, then the blocks that change.
     EXPECT_EQ(Blocks(), (std::vector<Block>{Block::Backup, Block::Mask, Block::Thresholds,
                                             Block::Script, Block::Verify}));

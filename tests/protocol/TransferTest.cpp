@@ -1,5 +1,6 @@
 // Whole configurations between the master and dravik_sim, whose registers libmodbus serves:
 // the raw registers after a write are the controller's view, not our own unpacking.
+#include "protocol/ConfigTransfer.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
@@ -25,12 +26,10 @@ using test::W;
 class TransferTest : public ::testing::Test {
 protected:
     test::TempDir Dir;
-    TTerminal Terminal;
+    std::string Device; // what the terminal's port stands for, once the test has a line
+    TTerminal Terminal{{.Resolver = [this](int32_t) { return Device; }}};
 
-    void Attach(const test::Simulator& sim) {
-        const std::string link = sim.Link();
-        Terminal.Resolver = FixedDevice(link);
-    }
+    void Attach(const test::Simulator& sim) { Device = sim.Link(); }
 
     static TTerminalConfig Sample() {
         TTerminalConfig config;
@@ -70,7 +69,7 @@ protected:
 TEST_F(TransferTest, AWriteLandsInTheControllersRegistersAndReadsBack) {
     test::Simulator sim;
     Attach(sim);
-    ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { WriteConfig(Terminal, Sample()); }), "<no exception>");
     EXPECT_FALSE(Terminal.IsConnected());
     const std::map<int, uint16_t> registers = sim.State();
     EXPECT_EQ(registers.at(32), 0x0021); // tanks 0 and 5
@@ -86,7 +85,7 @@ TEST_F(TransferTest, AWriteLandsInTheControllersRegistersAndReadsBack) {
     EXPECT_EQ(registers.at(259), 0x0000);
 
     TTerminalConfig read;
-    ASSERT_EQ(MessageOf([&] { Terminal.ReadConfig(read); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { ReadConfig(Terminal, read); }), "<no exception>");
     TTerminalConfig expected = Sample();
     expected.Tanks[9] = {0, 70, 20, 0}; // thresholds of a disabled tank come back too
     EXPECT_EQ(read, expected);
@@ -104,7 +103,7 @@ TEST_F(TransferTest, AReadOfTheDefaultControllerGivesSixteenTanksAndItsScript) {
     test::Simulator sim;
     Attach(sim);
     TTerminalConfig config;
-    ASSERT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), "<no exception>");
     EXPECT_NE(config.Tanks[0].active, 0);
     ASSERT_GT(config.Script.Count(), 1);
     EXPECT_EQ(config.Script[config.Script.Count() - 1], " 00");
@@ -151,7 +150,7 @@ TEST_F(TransferTest, ARefusedWriteChangesNoRegisterAndOpensNoPort) {
         SCOPED_TRACE(c.name);
         TTerminalConfig config = Sample();
         c.spoil(config);
-        EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(config); }), c.message);
+        EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, config); }), c.message);
         EXPECT_FALSE(Terminal.IsConnected());
         EXPECT_EQ(sim.State(), before);
         EXPECT_FALSE(std::filesystem::exists("port1.log")) << "the port was opened";
@@ -180,7 +179,7 @@ TEST_F(TransferTest, AControllerThatKeepsAnotherValueFailsTheWriteNamingIt) {
         Attach(sim);
         // Every part was taken, so the message also says what was written and that no copy
         // was kept (this terminal keeps none).
-        EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }),
+        EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, Sample()); }),
                   W("Контроллер хранит не то, что записано:\r\n") + W(c.difference) +
                       W(".\r\nКонтроллер может теперь хранить часть новой конфигурации. "
                         "Записано: отключение резервуаров, пороги, маска, скрипт.\r\n"
@@ -199,17 +198,17 @@ TEST_F(TransferTest, AControllerThatKeepsAnotherValueFailsTheWriteNamingIt) {
 TEST_F(TransferTest, VerifyAgreesAfterAWriteAndNamesWhatChangedSince) {
     test::Simulator sim;
     Attach(sim);
-    ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { WriteConfig(Terminal, Sample()); }), "<no exception>");
     std::vector<std::string> differences;
-    ASSERT_EQ(MessageOf([&] { differences = Terminal.VerifyConfig(Sample()); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { differences = VerifyConfig(Terminal, Sample()); }), "<no exception>");
     EXPECT_TRUE(differences.empty());
     EXPECT_FALSE(Terminal.IsConnected());
 
     TTerminalConfig other = Sample();
     other.Tanks[0].hmax = 60;
     other.Script.Assign(std::vector<std::string>{" 04 01 03", " 04 03 04", " 00"});
-    ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(other); }), "<no exception>");
-    ASSERT_EQ(MessageOf([&] { differences = Terminal.VerifyConfig(Sample()); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { WriteConfig(Terminal, other); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { differences = VerifyConfig(Terminal, Sample()); }), "<no exception>");
     EXPECT_EQ(differences,
               (std::vector<std::string>{W("Резервуар 1, Hmax: ожидалось 50, в контроллере 60"),
                                         W("Скрипт, байт 3: ожидалось 02, в контроллере 03")}));
@@ -221,7 +220,7 @@ TEST_F(TransferTest, AnEmptyScriptLeavesTheScriptAreaAlone) {
     const std::map<int, uint16_t> before = sim.State();
     TTerminalConfig config;
     config.Script.Assign(std::vector<std::string>{"", " ; only a comment"});
-    ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(config); }), "<no exception>");
+    ASSERT_EQ(MessageOf([&] { WriteConfig(Terminal, config); }), "<no exception>");
     const std::map<int, uint16_t> after = sim.State();
     for (int a = 256; a < 356; ++a) {
         EXPECT_EQ(after.at(a), before.at(a)) << a;
@@ -247,7 +246,7 @@ TEST_F(TransferTest, EveryFaultOfTheControllerEndsInItsMessage) {
         test::Simulator sim({"--fault", c.fault});
         Attach(sim);
         TTerminalConfig config;
-        EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), W(c.message));
+        EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), W(c.message));
         EXPECT_FALSE(Terminal.IsConnected());
     }
 }
@@ -257,18 +256,18 @@ TEST_F(TransferTest, DroppedRequestsAreRetriedAndAHangUpGivesThePortMessage) {
         test::Simulator sim({"--fault", "drop=2"});
         Attach(sim);
         TTerminalConfig config;
-        EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), "<no exception>");
+        EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), "<no exception>");
         EXPECT_NE(Log().find(W("Дубль 3")), std::string::npos);
     }
     test::Simulator sim({"--fault", "hangup=1"});
     Attach(sim);
     TTerminalConfig config;
-    const std::string message = MessageOf([&] { Terminal.ReadConfig(config); });
+    const std::string message = MessageOf([&] { ReadConfig(Terminal, config); });
     EXPECT_EQ(message.rfind("COM1: ", 0), 0u) << message;
     EXPECT_FALSE(Terminal.IsConnected());
     EXPECT_NE(config.Tanks[0].active, 0); // the mask read before the line went
     // The controller is back behind its link: the next read works with the same terminal.
-    EXPECT_EQ(MessageOf([&] { Terminal.ReadConfig(config); }), "<no exception>");
+    EXPECT_EQ(MessageOf([&] { ReadConfig(Terminal, config); }), "<no exception>");
 }
 
 // A controller busy with the thresholds refuses their write twice with exception 6: it is tried
@@ -278,13 +277,13 @@ TEST_F(TransferTest, ABusyControllerIsAskedAgainAndAlwaysBusyEndsTheWriteInOrder
     {
         test::Simulator sim({"--fault", "busy=36:2"});
         Attach(sim);
-        ASSERT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }), "<no exception>");
+        ASSERT_EQ(MessageOf([&] { WriteConfig(Terminal, Sample()); }), "<no exception>");
         EXPECT_EQ(sim.State().at(36), 0x0A32);
     }
     test::Simulator sim({"--fault", "busy=36"});
     Attach(sim);
     const std::map<int, uint16_t> before = sim.State();
-    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Sample()); }),
+    EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, Sample()); }),
               W("Неизвестная ошибка: 6.\r\nКонтроллер может теперь хранить часть новой "
                 "конфигурации. Записано: отключение резервуаров; не записано: пороги, маска, "
                 "скрипт.\r\nКопия прежней конфигурации не сохранялась."));
@@ -307,7 +306,7 @@ TEST_F(TransferTest, AnAreaThatHoldsNoScriptStillGivesItsTanks) {
     Attach(sim);
     TTerminalConfig config;
     try {
-        Terminal.ReadConfig(config);
+        ReadConfig(Terminal, config);
         ADD_FAILURE() << "an erased area was decoded";
     } catch (const TScriptDecodeError& e) {
         EXPECT_EQ(e.message(), W("Ошибка чтения скрипта: Неизвестная команда \" FF\""));

@@ -2,12 +2,13 @@
 // pseudo-terminal: only the blocks that change, in an order that never enables a tank over
 // thresholds that were not checked, with the copy kept before the first of them, and what a cut
 // at any point leaves behind.
-#include "RegisterPeer.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
 #include "protocol/WriteFailures.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/RegisterPeer.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ using test::MessageOf;
 using test::TBytes;
 using test::TPeerReply;
 using test::TRegisterPeer;
+using test::TRegisters;
 using test::W;
-using TRegisters = std::array<uint16_t, TRegisterPeer::RegisterCount>;
 
 constexpr const char* NoException = "<no exception>";
 constexpr size_t CopyReads = 3; // the write's first requests: mask, thresholds, script area
@@ -107,9 +108,7 @@ class WriteOrderTest : public ::testing::Test {
 protected:
     test::TempDir Dir; // the link log lands in the current directory
     test::PseudoTerminal Line;
-    TTerminal Terminal;
-
-    void SetUp() override { Terminal.Resolver = FixedDevice(Line.SlavePath()); }
+    TTerminal Terminal{{.Resolver = FixedDevice(Line.SlavePath())}};
 };
 
 TEST_F(WriteOrderTest, OnlyWhatChangesIsSentDisabledTanksFirstEnabledOnesLast) {
@@ -146,7 +145,7 @@ TEST_F(WriteOrderTest, OnlyWhatChangesIsSentDisabledTanksFirstEnabledOnesLast) {
         c.Change(config);
         TRegisterPeer peer(Line, Registers(Old()));
         std::vector<std::string> changes;
-        EXPECT_EQ(MessageOf([&] { changes = Terminal.WriteConfig(config); }), NoException);
+        EXPECT_EQ(MessageOf([&] { changes = WriteConfig(Terminal, config); }), NoException);
         peer.Stop();
         EXPECT_EQ(Writes(peer), c.Expected);
         EXPECT_EQ(changes.empty(), c.Expected.empty());
@@ -180,7 +179,7 @@ TEST_F(WriteOrderTest, ACutAfterAnyWriteLeavesNoEnabledTankOnUncheckedThresholds
     for (size_t cut = 0; cut < std::size(parts); ++cut) {
         SCOPED_TRACE(cut);
         test::PseudoTerminal line; // a hung-up line does not come back
-        Terminal.Resolver = FixedDevice(line.SlavePath());
+        TTerminal terminal({.Resolver = FixedDevice(line.SlavePath())});
         // Counted by the writes that differ, so that a repeat does not move the cut.
         std::vector<TBytes> writes;
         TRegisterPeer peer(line, Registers(before), [&](size_t request, const TBytes& answer) {
@@ -190,7 +189,7 @@ TEST_F(WriteOrderTest, ACutAfterAnyWriteLeavesNoEnabledTankOnUncheckedThresholds
             }
             return TPeerReply{answer, false, writes.size() == cut + 1};
         });
-        const std::string message = MessageOf([&] { Terminal.WriteConfig(after); });
+        const std::string message = MessageOf([&] { WriteConfig(terminal, after); });
         peer.Stop();
         EXPECT_TRUE(std::any_of(parts[cut].begin(), parts[cut].end(), [&](const char* said) {
             return message.find(W(said)) != std::string::npos;
@@ -219,22 +218,24 @@ TEST_F(WriteOrderTest, TheCopyIsKeptBeforeTheFirstWriteOrTheWriteSendsNothing) {
         });
         bool writtenBefore = true;
         TTerminalConfig kept;
-        Terminal.KeepBefore = [&](const TTerminalConfig& held) {
-            writtenBefore = written;
-            kept = held;
-            return std::string("/copies/COM1.cfg");
-        };
-        EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(New()); }), NoException);
+        TTerminal terminal({.Resolver = FixedDevice(Line.SlavePath()),
+                            .KeepBefore = [&](const TTerminalConfig& held) {
+                                writtenBefore = written;
+                                kept = held;
+                                return std::string("/copies/COM1.cfg");
+                            }});
+        EXPECT_EQ(MessageOf([&] { WriteConfig(terminal, New()); }), NoException);
         EXPECT_FALSE(writtenBefore);
         EXPECT_EQ(kept, Old());
     }
     {
         TRegisterPeer peer(Line, Registers(Old()));
-        Terminal.KeepBefore = [](const TTerminalConfig&) -> std::string {
-            Raise(W("Копия конфигурации не сохранена: диск полон"));
-        };
+        TTerminal terminal({.Resolver = FixedDevice(Line.SlavePath()),
+                            .KeepBefore = [](const TTerminalConfig&) -> std::string {
+                                Raise(W("Копия конфигурации не сохранена: диск полон"));
+                            }});
         try {
-            Terminal.WriteConfig(New());
+            WriteConfig(terminal, New());
             ADD_FAILURE() << "the write went ahead without its copy";
         } catch (const TCopyNotKept& e) {
             EXPECT_EQ(e.message(), W("Копия конфигурации не сохранена: диск полон"));
@@ -250,9 +251,11 @@ TEST_F(WriteOrderTest, ThePartialWriteNamesTheCopyAndCarriesItsCause) {
     TRegisterPeer peer(Line, Registers(Old()), [&](size_t request, const TBytes& answer) {
         return TPeerReply{answer, false, IsWrite(peer.Received()[request])};
     });
-    Terminal.KeepBefore = [](const TTerminalConfig&) { return std::string("/copies/COM1.cfg"); };
+    TTerminal terminal(
+        {.Resolver = FixedDevice(Line.SlavePath()),
+         .KeepBefore = [](const TTerminalConfig&) { return std::string("/copies/COM1.cfg"); }});
     try {
-        Terminal.WriteConfig(New());
+        WriteConfig(terminal, New());
         ADD_FAILURE() << "the cut went unnoticed";
     } catch (const TPartialWrite& e) {
         EXPECT_EQ(e.Copy, "/copies/COM1.cfg");

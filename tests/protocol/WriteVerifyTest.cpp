@@ -1,11 +1,12 @@
 // A write against a scripted controller on a pseudo-terminal: what goes on the wire when the
 // configuration is refused (nothing), when it is written (the same writes as ever, then their
 // read-backs), and which answers to the read-backs fail it.
-#include "RegisterPeer.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Frames.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/RegisterPeer.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -20,8 +21,8 @@ using test::MessageOf;
 using test::TBytes;
 using test::TPeerReply;
 using test::TRegisterPeer;
+using test::TRegisters;
 using test::W;
-using TRegisters = std::array<uint16_t, TRegisterPeer::RegisterCount>;
 
 constexpr const char* NoException = "<no exception>";
 // The function, start and count of a request.
@@ -87,14 +88,12 @@ class WriteVerifyTest : public ::testing::Test {
 protected:
     test::TempDir Dir; // the link log lands in the current directory
     test::PseudoTerminal Line;
-    TTerminal Terminal;
-
-    void SetUp() override { Terminal.Resolver = FixedDevice(Line.SlavePath()); }
+    TTerminal Terminal{{.Resolver = FixedDevice(Line.SlavePath())}};
 };
 
 TEST_F(WriteVerifyTest, AValidWriteSendsTheSameWritesAndThenReadsEachBlockBack) {
     TRegisterPeer peer(Line, Previous());
-    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Written()); }), NoException);
+    EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, Written()); }), NoException);
     peer.Stop();
     const std::vector<std::array<int, 3>> heads = DistinctHeads(peer.Received());
     // The script is read back over its whole area, so that no read-back answer has the byte
@@ -121,7 +120,7 @@ TEST_F(WriteVerifyTest, ARefusedWriteSendsNothingAndLogsNothing) {
         TTerminalConfig config = Written();
         config.Script.Add(line);
         TRegisterPeer peer(Line, Previous());
-        EXPECT_NE(MessageOf([&] { Terminal.WriteConfig(config); }), NoException);
+        EXPECT_NE(MessageOf([&] { WriteConfig(Terminal, config); }), NoException);
         peer.Stop();
         EXPECT_EQ(peer.Requests(), 0u);
         EXPECT_EQ(peer.Registers(), Previous());
@@ -135,7 +134,7 @@ TEST_F(WriteVerifyTest, AControllerThatComputesItsOwnMidpointIsNoDifference) {
         const bool readBack = spotter.IsReadBack(peer.Received()[request], ThresholdStart);
         return TPeerReply{readBack ? WithLowByte(answer, 1, 0x77) : answer};
     });
-    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Written()); }), NoException);
+    EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, Written()); }), NoException);
 }
 
 TEST_F(WriteVerifyTest, AReadBackThatDiffersFailsTheWriteWithBothValues) {
@@ -145,7 +144,7 @@ TEST_F(WriteVerifyTest, AReadBackThatDiffersFailsTheWriteWithBothValues) {
         const bool readBack = spotter.IsReadBack(peer.Received()[request], ThresholdStart);
         return TPeerReply{readBack ? WithLowByte(answer, 0, 51) : answer};
     });
-    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(Written()); }),
+    EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, Written()); }),
               W("Контроллер хранит не то, что записано:\r\n"
                 "Резервуар 1, Hmax: ожидалось 50, в контроллере 51.\r\n"
                 "Контроллер может теперь хранить часть новой конфигурации. Записано: "
@@ -183,7 +182,7 @@ TEST_F(WriteVerifyTest, ALateReadBackAnswerIsNeverTakenForTheScriptsOwn) {
         }
         return TPeerReply{answer};
     });
-    EXPECT_EQ(MessageOf([&] { Terminal.WriteConfig(WithScriptOf32Registers()); }), NoException);
+    EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, WithScriptOf32Registers()); }), NoException);
 }
 
 } // namespace

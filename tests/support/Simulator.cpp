@@ -51,6 +51,7 @@ Simulator::Simulator(std::vector<std::string> arguments) {
         ::close(out[0]);
         ::close(out[1]);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& a : args) {
             argv.push_back(a.data());
         }

@@ -58,33 +58,43 @@ struct Held {
     std::string Bytes;
 };
 
+// How long the relay may wait: until the next held chunk is due, at most StopLookMs.
+int WaitMs(const std::deque<Held>& held) {
+    if (held.empty()) {
+        return StopLookMs;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(held.front().Due - Clock::now());
+    return static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), StopLookMs)));
+}
+
+// Holds what each end has sent for the other until due; false once an end has closed.
+bool TakeArrivals(const pollfd (&fds)[2], std::chrono::milliseconds due, std::deque<Held>& held) {
+    for (int i = 0; i < 2; ++i) {
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            continue;
+        }
+        char buffer[1024];
+        const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            return false;
+        }
+        held.push_back(
+            {Clock::now() + due, fds[1 - i].fd, std::string(buffer, static_cast<size_t>(n))});
+    }
+    return true;
+}
+
 // Both directions in one loop: each chunk read is due half the round trip later.
 void Relay(int client, int server, int roundTripMs, const std::atomic<bool>& stopping) {
     const auto half = std::chrono::milliseconds(roundTripMs / 2);
     std::deque<Held> held;
     bool open = true;
     while (!stopping && (open || !held.empty())) {
-        int wait = StopLookMs;
-        if (!held.empty()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                held.front().Due - Clock::now());
-            wait = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), wait)));
-        }
         pollfd fds[2] = {{client, static_cast<short>(open ? POLLIN : 0), 0},
                          {server, static_cast<short>(open ? POLLIN : 0), 0}};
-        ::poll(fds, 2, wait);
-        for (int i = 0; i < 2 && open; ++i) {
-            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                char buffer[1024];
-                const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
-                if (n <= 0) {
-                    open = false;
-                } else {
-                    held.push_back({Clock::now() + half, i == 0 ? server : client,
-                                    std::string(buffer, static_cast<size_t>(n))});
-                }
-            }
-        }
+        ::poll(fds, 2, WaitMs(held));
+        open = open && TakeArrivals(fds, half, held);
         while (!held.empty() && held.front().Due <= Clock::now()) {
             SendAll(held.front().To, held.front().Bytes);
             held.pop_front();
@@ -100,7 +110,7 @@ uint16_t FreeLoopbackPort() {
     return port;
 }
 
-TcpPeer::TcpPeer(Script script) {
+TcpPeer::TcpPeer(const Script& script) {
     Listening = Listen(ListenPort);
     Worker = std::thread([this, script] {
         while (!Stopping) {

@@ -18,7 +18,7 @@ class TcpPeer {
 public:
     using Script = std::function<void(int socket, const std::atomic<bool>& stopping)>;
 
-    explicit TcpPeer(Script script);
+    explicit TcpPeer(const Script& script);
     ~TcpPeer();
     TcpPeer(const TcpPeer&) = delete;
     TcpPeer& operator=(const TcpPeer&) = delete;

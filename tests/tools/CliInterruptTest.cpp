@@ -8,6 +8,7 @@
 #include "support/OrdinaryOpen.h"
 #include "support/Simulator.h"
 #include "support/TempDir.h"
+#include "support/TextCount.h"
 
 #include <chrono>
 #include <csignal>
@@ -23,14 +24,6 @@
 
 namespace dravik::test {
 namespace {
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
-        ++n;
-    }
-    return n;
-}
 
 class CliInterruptTest : public ::testing::Test {
 protected:

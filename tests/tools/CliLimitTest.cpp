@@ -18,7 +18,7 @@ namespace {
 // A limit of 64 blocks (of 512 or 1024 bytes, as the shell counts them): far above what standard
 // error and a read's output take, far below the logs the tests plant.
 const std::string SizeLimit = "ulimit -f 64; ";
-constexpr size_t PlantedLogBytes = 256 * 1024;
+constexpr size_t PlantedLogBytes = size_t{256} * 1024;
 const std::string NotKept = "Журнал обмена не ведётся: ";
 
 class CliLimitTest : public CliFolderTest {};

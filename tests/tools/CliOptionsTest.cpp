@@ -75,7 +75,7 @@ TEST_F(CliOptionsTest, VersionAndHelpAnswerWhateverElseIsGiven) {
 
 TEST_F(CliOptionsTest, EveryFormOfAnOptionMeansTheSame) {
     Simulator sim;
-    const std::string link = sim.Link();
+    const std::string& link = sim.Link();
     const CliRun reference = Cli("read --device " + link);
     ASSERT_EQ(reference.status, 0) << reference.err;
     struct Case {

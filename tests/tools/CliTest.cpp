@@ -227,7 +227,7 @@ TEST_F(CliTest, RunningOutOfMemoryEndsWithAMessageAndStatusOne) {
     // Some 12 MiB of comment lines, within the size bound and beyond what the limit leaves the
     // program once it has started.
     std::string lines;
-    while (lines.size() < 12 * 1024 * 1024) {
+    while (lines.size() < size_t{12} * 1024 * 1024) {
         lines += "<item>;c</item>\r\n";
     }
     WriteBytes("big.cfg", "<configure><tanks/><script>" + lines + "</script></configure>");

@@ -56,8 +56,8 @@ TEST(Simulator, ServesARealisticControllerToAnIndependentMaster) {
     const ReadResult thresholds = Read(master.get(), 36, 32);
     ASSERT_EQ(thresholds.rc, 32);
     for (int i = 0; i < 16; ++i) {
-        const uint16_t a = thresholds.values[static_cast<size_t>(2 * i)];
-        const uint16_t b = thresholds.values[static_cast<size_t>(2 * i + 1)];
+        const uint16_t a = thresholds.values[2 * static_cast<size_t>(i)];
+        const uint16_t b = thresholds.values[2 * static_cast<size_t>(i) + 1];
         if ((mask.values[0] >> i & 1) != 0) {
             EXPECT_LT(a >> 8, a & 0xFF) << i; // hmin < hmax
             EXPECT_LT(a & 0xFF, b >> 8) << i; // hmax < hhigh

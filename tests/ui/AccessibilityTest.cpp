@@ -40,7 +40,7 @@ TEST_F(AccessibilityTest, NamesEveryControlTheKeyboardReaches) {
 }
 
 TEST_F(AccessibilityTest, TiesThePortFieldToItsLabel) {
-    ui::TfmConn dialog(Window.get(), Window->Terminal->Resolver, QString());
+    ui::TfmConn dialog(Window.get(), Window->PortChoice.Resolver, QString());
     auto* label = dialog.findChild<QLabel*>(QStringLiteral("Label4"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->buddy(), static_cast<QWidget*>(dialog.eComPort));

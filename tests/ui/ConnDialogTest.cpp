@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/HoldingProcess.h"
 #include "support/PseudoTerminal.h"
@@ -120,7 +121,7 @@ TEST_F(ConnDialogTest, TypingOverTheNumberShownReplacesIt) {
         QTest::keyClicks(dialog.eComPort, QStringLiteral("3"));
         QTest::keyClick(dialog.eComPort, Qt::Key_Return);
     });
-    EXPECT_EQ(Window->Terminal->Port, 3);
+    EXPECT_EQ(Window->PortChoice.Number, 3);
 }
 
 TEST_F(ConnDialogTest, DisablesOkWhileTheEditHoldsNoNumber) {
@@ -136,7 +137,7 @@ TEST_F(ConnDialogTest, DisablesOkWhileTheEditHoldsNoNumber) {
         EXPECT_TRUE(dialog.btnOk->isEnabled());
         QTest::keyClick(dialog.eComPort, Qt::Key_Escape);
     });
-    EXPECT_EQ(Window->Terminal->Port, 1);
+    EXPECT_EQ(Window->PortChoice.Number, 1);
     EXPECT_FALSE(SettingsWritten());
 }
 
@@ -145,7 +146,7 @@ TEST_F(ConnDialogTest, CancelAfterAChangeLeavesPortAndSettingsAlone) {
         Type(dialog, QStringLiteral("7"));
         QTest::mouseClick(dialog.Button2, Qt::LeftButton);
     });
-    EXPECT_EQ(Window->Terminal->Port, 1);
+    EXPECT_EQ(Window->PortChoice.Number, 1);
     EXPECT_FALSE(SettingsWritten());
     EXPECT_TRUE(Failures.Texts.isEmpty());
 }
@@ -160,19 +161,19 @@ TEST_F(ConnDialogTest, StoresTheLowEightBitsOfTheNumberAndWritesTheSettings) {
             Type(dialog, QString::fromLatin1(c.typed));
             QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
         });
-        EXPECT_EQ(Window->Terminal->Port, c.port) << c.typed;
+        EXPECT_EQ(Window->PortChoice.Number, c.port) << c.typed;
         EXPECT_EQ(LoadPortSetting(Settings), c.port) << c.typed;
     }
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
 }
 
-TEST_F(ConnDialogTest, ConfirmingFreesAChannelLeftOpen) {
+// The window holds a port choice, never a channel: the line is free for a command after it.
+TEST_F(ConnDialogTest, ConfirmingLeavesTheLineFree) {
     PseudoTerminal line;
-    Window->Terminal->Resolver = FixedDevice(line.SlavePath());
-    Window->Terminal->Connect();
-    ASSERT_TRUE(Window->Terminal->IsConnected());
     RunDialog([](TfmConn& dialog) { QTest::keyClick(dialog.eComPort, Qt::Key_Return); });
-    EXPECT_FALSE(Window->Terminal->IsConnected());
+    TTerminal terminal({.Resolver = FixedDevice(line.SlavePath())});
+    EXPECT_NO_THROW(terminal.Connect());
+    EXPECT_TRUE(terminal.IsConnected());
     EXPECT_EQ(LoadPortSetting(Settings), 1);
 }
 
@@ -187,7 +188,7 @@ TEST_F(ConnDialogTest, StepsTheNumberWithTheArrowKeys) {
         EXPECT_EQ(dialog.eComPort->text(), QStringLiteral("-1"));
         QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
     });
-    EXPECT_EQ(Window->Terminal->Port, 255);
+    EXPECT_EQ(Window->PortChoice.Number, 255);
 }
 
 TEST_F(ConnDialogTest, NamesTheDeviceOfTheNumberAndItsState) {
@@ -252,7 +253,7 @@ TEST_F(ConnDialogTest, ReportsASettingsFileThatCannotBeWrittenAndKeepsTheNewPort
         Type(dialog, QStringLiteral("9"));
         QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
     });
-    EXPECT_EQ(Window->Terminal->Port, 9);
+    EXPECT_EQ(Window->PortChoice.Number, 9);
     EXPECT_EQ(
         Failures.Texts,
         QStringList{
@@ -303,7 +304,7 @@ TEST_F(ConnDialogTest, ListsTheLinesAndFindsTheControllerInTheBackground) {
         EXPECT_FALSE(dialog.pbFind->isVisible());
         QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
     });
-    EXPECT_EQ(Window->Terminal->Port, 5);
+    EXPECT_EQ(Window->PortChoice.Number, 5);
     EXPECT_TRUE(std::filesystem::exists(Dir.File("port5.log"))) << "the probe logs its block";
 }
 
@@ -387,7 +388,7 @@ TEST_F(ConnDialogTest, OffersADeviceWithoutANumberTheFirstFreeOneFrom97) {
         EXPECT_EQ(dialog.dsPorts->item(0, 0)->text(), QStringLiteral("COM98"));
         QTest::mouseClick(dialog.Button2, Qt::LeftButton);
     });
-    EXPECT_EQ(Window->Terminal->Port, 1);
+    EXPECT_EQ(Window->PortChoice.Number, 1);
     // «Отмена» leaves the settings as they were; «OK» keeps the number given.
     EXPECT_EQ(PortDevicePath(98, Settings), "");
     EXPECT_EQ(ReadBytes(Settings), "[ports]\r\ncom97=/dev/ttyXR0\r\n");
@@ -398,7 +399,7 @@ TEST_F(ConnDialogTest, OffersADeviceWithoutANumberTheFirstFreeOneFrom97) {
         EXPECT_EQ(dialog.eComPort->text(), QStringLiteral("98"));
         QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
     });
-    EXPECT_EQ(Window->Terminal->Port, 98);
+    EXPECT_EQ(Window->PortChoice.Number, 98);
     EXPECT_EQ(PortDevicePath(98, Settings), "/dev/ttyXR2");
     EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
 }

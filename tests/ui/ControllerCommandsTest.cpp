@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 #include "link/SerialDevice.h"
+#include "protocol/ConfigTransfer.h"
 #include "support/FailingOpen.h"
 #include "support/FixtureTree.h"
 #include "support/Simulator.h"
@@ -28,10 +29,9 @@ protected:
 
     // The configuration the simulator holds, read by a terminal of its own.
     TTerminalConfig HeldBy(const Simulator& simulator) {
-        TTerminal terminal;
-        terminal.Resolver = FixedDevice(simulator.Link());
+        TTerminal terminal({.Resolver = FixedDevice(simulator.Link())});
         TTerminalConfig config;
-        terminal.ReadConfig(config);
+        ReadConfig(terminal, config);
         return config;
     }
 
@@ -45,7 +45,6 @@ protected:
         ASSERT_EQ(View().Tanks()->rowCount(), 16);
     }
 
-    static constexpr int MaskRegister = 32;
     static constexpr int ThresholdRegister = 36; // two per tank from here
 };
 
@@ -202,13 +201,13 @@ TEST_F(ControllerCommandsTest, EachPortErrorKeepsItsMessageAndSaysWhatToDo) {
     Window->AdviceHost.UserName = [](uid_t) { return std::string("ivan"); };
     MapComOne("/dev/ttyUSB0");
 
-    struct TCase {
+    struct Case {
         int error;
         QString text;
         QString advice;
     };
     const QString device0 = QStringLiteral("COM1 — это /dev/ttyUSB0\n");
-    const TCase cases[] = {
+    const Case cases[] = {
         {EACCES, QStringLiteral("COM1: Permission denied."),
          device0 + QStringLiteral("Устройство /dev/ttyUSB0 открыто для группы uucp, а пользователь "
                                   "ivan в неё не входит. Добавьте его в группу командой:\n"
@@ -221,7 +220,7 @@ TEST_F(ControllerCommandsTest, EachPortErrorKeepsItsMessageAndSaysWhatToDo) {
          device0 + QStringLiteral("Устройство /dev/ttyUSB0 держит открытым: picocom (pid 4242). "
                                   "Закройте эту программу.")},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         FailingOpen refusing(c.error);
         const ScopedSerialDevice seam(refusing);

@@ -203,7 +203,7 @@ TEST_F(FileCommandsTest, AFileAtTheSizeBoundLoadsWhileTheWindowGoesOn) {
 // The editor takes a script within its bounds; beyond them the lines are listed, the refused ones
 // marked as in the editor, and the next script within the bounds goes back to the editor.
 TEST_F(FileCommandsTest, AScriptBeyondTheEditorsBoundsIsListedWithItsMarks) {
-    struct TCase {
+    struct Case {
         const char* what;
         std::vector<std::string> lines;
         bool listed;
@@ -211,14 +211,14 @@ TEST_F(FileCommandsTest, AScriptBeyondTheEditorsBoundsIsListedWithItsMarks) {
     std::vector<std::string> many(EditorLinesMax + 1, "");
     many.back() = "zz"; // no command: the write refuses it
     std::vector<std::string> atBound(EditorLinesMax, "");
-    const TCase cases[] = {
+    const Case cases[] = {
         {"lines at the bound", atBound, false},
         {"one line more", many, true},
         {"a line at its bound", {std::string(EditorLineBytesMax, ';')}, false},
         {"a line beyond it", {std::string(EditorLineBytesMax + 1, ';')}, true},
         {"a short script", {" 04 01 02", " 00"}, false},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TTerminalConfig config = Sample();
         config.Script.Assign(c.lines);

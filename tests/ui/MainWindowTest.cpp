@@ -36,7 +36,7 @@ TEST_F(MainWindowTest, StartsOnTheTankPageWithAnEmptyViewAndWriteDisabled) {
          {Ui().acIcRead, Ui().acConfig, Ui().acWriteToFile, Ui().acLoadFromFile, Ui().acHistory}) {
         EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
     }
-    EXPECT_EQ(Window->Terminal->Port, 1);
+    EXPECT_EQ(Window->PortChoice.Number, 1);
     EXPECT_TRUE(Failures.Texts.isEmpty());
 }
 

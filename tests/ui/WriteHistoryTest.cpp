@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigHistory.h"
+#include "protocol/ConfigTransfer.h"
 #include "support/Simulator.h"
 #include "ui/TankTableModel.h"
 #include "ui/UfmHistory.h"
@@ -43,10 +44,9 @@ protected:
     }
 
     TTerminalConfig HeldBy(const Simulator& simulator) {
-        TTerminal terminal;
-        terminal.Resolver = FixedDevice(simulator.Link());
+        TTerminal terminal({.Resolver = FixedDevice(simulator.Link())});
         TTerminalConfig config;
-        terminal.ReadConfig(config);
+        ReadConfig(terminal, config);
         return config;
     }
 

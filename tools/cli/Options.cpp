@@ -46,7 +46,7 @@ uint8_t ParsePort(const std::string& text) {
 
 // The option getopt_long has just refused, as the user wrote it.
 std::string RefusedOption(char** argv) {
-    const std::string written = argv[optind - 1];
+    std::string written = argv[optind - 1];
     if (optopt != 0 && !written.starts_with("--")) {
         return std::string("-") + static_cast<char>(optopt);
     }

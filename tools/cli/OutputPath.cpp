@@ -53,15 +53,9 @@ void WriteThroughDescriptor(int fd, std::string_view bytes, const std::string& p
         WriteStandardOutput(bytes); // after whatever standard output holds already
         return;
     }
-    while (!bytes.empty()) {
-        const ssize_t written = Uninterrupted(
-            [&] { return CurrentFileSystem().Write(fd, bytes.data(), bytes.size()); });
-        if (written <= 0) {
-            const int error = written == 0 ? EIO : errno;
-            throw Exception(
-                Format(CannotWriteFile, MessagePath(path).c_str(), FileReason(error).c_str()));
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
+    if (const int error = WriteAll(CurrentFileSystem(), fd, bytes); error != 0) {
+        throw Exception(
+            Format(CannotWriteFile, MessagePath(path).c_str(), FileReason(error).c_str()));
     }
 }
 

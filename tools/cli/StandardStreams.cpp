@@ -37,7 +37,7 @@ std::string ReadStandardInput(const TCancellation& cancellation) {
             bytes.append(chunk, static_cast<size_t>(got));
         } else if (got == 0) {
             return bytes;
-        } else if (errno != EINTR) {
+        } else if (errno != EINTR) { // not retried: a signal ends the wait to be looked at
             throw Exception(Format(CannotReadInput, SystemText(errno).c_str()));
         }
     }

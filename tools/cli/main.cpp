@@ -15,6 +15,7 @@
 #include "config/ConfigHistory.h"
 #include "config/Settings.h"
 #include "protocol/ConfigCheck.h"
+#include "protocol/ConfigTransfer.h"
 #include "protocol/FailureAdvice.h"
 #include "protocol/HistoryCopies.h"
 #include "protocol/RegisterMap.h"
@@ -67,16 +68,19 @@ TTerminalConfig LoadFile(const std::string& path) {
                                       : ReadConfigFile(path);
 }
 
-void SetUpTerminal(TTerminal& terminal, const TOptions& o) {
+// The port and the map of the options, else the window's settings, stopped by a signal.
+// keepsCopies: a write keeps what the controller held in the history first.
+TTerminalOptions TerminalOptions(const TOptions& o, bool keepsCopies) {
     cli::ChooseLinkLogFolder(o.LogFolder);
     const std::string settings = WindowSettingsFilePath();
-    terminal.Port = o.Port ? *o.Port : LoadPortSetting(settings);
-    terminal.Cancellation = &Interruption;
-    if (!o.Device.empty()) {
-        terminal.Resolver = FixedDevice(o.Device);
-    } else {
-        terminal.Resolver = MakePortResolver(settings);
-    }
+    const uint8_t port = o.Port ? *o.Port : LoadPortSetting(settings);
+    TPortResolver resolver = o.Device.empty() ? MakePortResolver(settings) : FixedDevice(o.Device);
+    TKeepBefore keep =
+        keepsCopies ? KeepBeforeWritesIn(HistoryFolder(), port, resolver) : TKeepBefore();
+    return {.Port = port,
+            .Resolver = std::move(resolver),
+            .Cancellation = &Interruption,
+            .KeepBefore = std::move(keep)};
 }
 
 // What the technician can do about a failure, said on standard error after its message. The
@@ -84,8 +88,8 @@ void SetUpTerminal(TTerminal& terminal, const TOptions& o) {
 // --device named the device the command opened.
 void SayAdvice(const std::exception& failure, const TTerminal& terminal) {
     const TPortResolver portMap = MakePortResolver(WindowSettingsFilePath());
-    for (const std::string& line :
-         FailureAdvice(failure, terminal.Port, terminal.Resolver, portMap, ThisHost())) {
+    for (const std::string& line : FailureAdvice(
+             failure, terminal.Options().Port, terminal.Options().Resolver, portMap, ThisHost())) {
         std::fputs((ForTerminal(line) + '\n').c_str(), stderr);
     }
 }
@@ -108,9 +112,8 @@ int SayPartialWrite(const TPartialWrite& e, const TTerminal& terminal, const TOp
 // Runs a command on the controller. Its failure is said with what to do about it, the advice
 // lines after the message (an interruption is not a failure of the line and goes on up).
 template <typename F>
-int WithTerminal(const TOptions& o, F&& command) {
-    TTerminal terminal;
-    SetUpTerminal(terminal, o);
+int WithTerminal(const TOptions& o, F&& command, bool keepsCopies = false) {
+    TTerminal terminal(TerminalOptions(o, keepsCopies));
     try {
         return command(terminal);
     } catch (const TCancelled&) {
@@ -156,7 +159,7 @@ int Read(const TOptions& o) {
     return WithTerminal(o, [&](TTerminal& terminal) {
         TTerminalConfig config;
         try {
-            terminal.ReadConfig(config);
+            ReadConfig(terminal, config);
         } catch (const TScriptDecodeError&) {
             SaveRead(o, config);
             KeepReadInHistory(terminal, config);
@@ -170,18 +173,18 @@ int Read(const TOptions& o) {
 
 int Write(const TOptions& o) {
     const TTerminalConfig config = LoadFile(o.File);
-    return WithTerminal(o, [&](TTerminal& terminal) {
-        if (!o.NoBackup) {
-            KeepCopiesBeforeWrites(terminal, HistoryFolder());
-        }
-        ReportWritten(terminal.WriteConfig(config));
-        return ExitSuccess;
-    });
+    return WithTerminal(
+        o,
+        [&](TTerminal& terminal) {
+            ReportWritten(WriteConfig(terminal, config));
+            return ExitSuccess;
+        },
+        !o.NoBackup);
 }
 
 // Names every difference between the file and the controller on standard output.
 int ShowDifferences(TTerminal& terminal, const TTerminalConfig& config) {
-    const std::vector<std::string> differences = terminal.VerifyConfig(config);
+    const std::vector<std::string> differences = VerifyConfig(terminal, config);
     std::string lines;
     for (const std::string& difference : differences) {
         lines += ForTerminal(difference) + '\n';

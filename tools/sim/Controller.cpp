@@ -1,6 +1,7 @@
 #include "Controller.h"
 
 #include "RequestFraming.h"
+#include "base/Uninterrupted.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -192,10 +193,8 @@ void Controller::Send(const Bytes& answer, size_t requestLength, int64_t firstBy
 
 void Controller::WriteAll(const uint8_t* bytes, size_t count) {
     while (count > 0) {
-        const ssize_t n = ::write(Wire.Master(), bytes, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n =
+            dravik::Uninterrupted([&] { return ::write(Wire.Master(), bytes, count); });
         if (n <= 0) {
             return;
         }

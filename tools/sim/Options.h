@@ -22,7 +22,7 @@ enum class FaultKind {
 };
 
 struct Fault {
-    FaultKind Kind;
+    FaultKind Kind{};
     int Value = 0;
     int Times = 0; // busy: how many writes covering Value are refused; 0: every one
 };

@@ -70,4 +70,7 @@ private:
     std::thread Worker;
 };
 
+// The peer's whole register memory, as a test gives it and reads it back.
+using TRegisters = std::array<uint16_t, TRegisterPeer::RegisterCount>;
+
 } // namespace dravik::test

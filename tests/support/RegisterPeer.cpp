@@ -1,4 +1,4 @@
-#include "RegisterPeer.h"
+#include "support/RegisterPeer.h"
 
 #include <chrono>
 

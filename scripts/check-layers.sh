@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The layer rule for includes: a file of src/<layer> or tests/<layer> includes only headers of
+# its own layer and the layers below it (tests also tests/support), and only ui and app include
+# Qt. The libraries' link lines keep sources within the rule; this keeps headers too, since
+# src/ is one include root for every layer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A allowed=(
+    [base]="base"
+    [link]="base link"
+    [config]="base config"
+    [protocol]="base link config protocol"
+    [ui]="base link config protocol ui"
+    [app]="base link config protocol ui app"
+)
+qt_layers=" ui app "
+status=0
+for layer in "${!allowed[@]}"; do
+    for root in src tests; do
+        [ -d "$root/$layer" ] || continue
+        while IFS=: read -r file line text; do
+            included=$(sed -E 's/^#include [<"]([^">]*)[">].*/\1/' <<<"$text")
+            case "$included" in
+            Q* | *"/Q"*)
+                if [[ "$qt_layers" != *" $layer "* ]]; then
+                    echo "$file:$line: Qt in $layer: $included"
+                    status=1
+                fi
+                continue
+                ;;
+            */*) ;;
+            *) continue ;; # the system's headers and a folder's own
+            esac
+            top=${included%%/*}
+            [ "$root" = tests ] && [ "$top" = support ] && continue
+            [ -d "src/$top" ] || continue
+            if [[ " ${allowed[$layer]} " != *" $top "* ]]; then
+                echo "$file:$line: $layer includes $included"
+                status=1
+            fi
+        done < <(git ls-files -- "$root/$layer/*.cpp" "$root/$layer/*.h" | xargs -r grep -nH '^#include')
+    done
+done
+exit "$status"
