@@ -268,7 +268,7 @@ void TfmConn::eComPortChange() {
 void TfmConn::eAddressChange() {
     const QString fault = AddressFault(eAddress->text());
     lblAddress->setText(fault);
-    lblAddress->setVisible(!fault.isEmpty()); // no empty line under a good address
+    lblAddress->setVisible(!fault.isEmpty());  // no empty line under a good address
     eAddress->setAccessibleDescription(fault); // a screen reader says what is wrong
     QPalette marked;                           // none of its colours set: the field's own
     if (!fault.isEmpty()) {
@@ -309,10 +309,8 @@ void TfmConn::ShowLine() {
         btnCheck->setEnabled(IsLineReadable());
         lblCheck->clear();
     }
-    const std::string line = LineShown();
-    lblDevice->setText(
-        port ? DescribePort(static_cast<int32_t>(*port), [line](int32_t) { return line; })
-             : QString());
+    lblDevice->setText(port ? DescribePort(static_cast<int32_t>(*port), FixedDevice(LineShown()))
+                            : QString());
 }
 
 void TfmConn::btnCheckClick() {
