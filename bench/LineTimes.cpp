@@ -6,13 +6,13 @@
 #include "Samples.h"
 #include "StepLateness.h"
 #include "WireFloor.h"
+#include "WrittenConfigs.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "link/SerialDevice.h"
 #include "protocol/AttemptBound.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/RegisterMap.h"
-#include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
 #include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
@@ -165,22 +165,6 @@ TReads TimeReads(const std::string& link, int runs, bool withMbpoll) {
 struct TTimeouts {
     TSamples WallMs, LateMs;
 };
-
-// Two configurations that differ in one tank's enable bit, in the thresholds and in the script
-// (of the same size): a write of one over the other sends the mask, the thresholds and the script.
-TTerminalConfig WrittenConfig(bool second) {
-    TTerminalConfig config;
-    config.Tanks[0] = {1, 10, 50, 90};
-    config.Tanks[1] = second ? TTankRecord{1, 20, 40, 60} : TTankRecord{0, 0, 0, 0};
-    config.Script.Add(second ? " 04 02 01" : " 04 01 02");
-    return config;
-}
-
-std::vector<int> WrittenRegisters() {
-    const int script =
-        static_cast<int>(ScriptImage(EncodeScript(WrittenConfig(false).Script)).size());
-    return {1, ThresholdCount, script};
-}
 
 // Writes the two configurations in turn, each over the other, after an untimed first write.
 TTimeouts TimeWrites(const std::string& link, int runs) {

@@ -49,6 +49,8 @@ echo "=== the search for the controller over many lines" >&2
 "${bin}/bench_scan" "${runs}" | row
 echo "=== saves of the settings file as it grows" >&2
 "${bin}/bench_settings" "${runs}" | row
+echo "=== transfers through a device server at round trips of 0 to 300 ms, and a socat pty" >&2
+"${bin}/bench_network" "${runs}" | row
 
 mkdir -p docs
 {
@@ -118,6 +120,20 @@ EOF
   the caches, which adds a little. The whole save adds the lock, the read and the safe save,
   whose flush to disk costs about the same at either size. Before, the search for the section's
   end at each of its lines made 16 000 lines take over a minute.
+- The network rows (row 10) reach the paced simulator through ser2net in raw TCP mode (a device
+  server; TCP_NODELAY and no character delay, so it passes on each byte as the serial line
+  brings it), with a delaying proxy in between that holds every chunk for half the round trip
+  each way (this machine's kernel has no netem). The floor is the serial one plus one round trip
+  for each exchange: three for a read, nine for a write (its read before, three blocks, its
+  read-back); the goal is 5 % over it. The proxy accepts at once, so the round trip measured at
+  connect is nearly nothing and the reply allowance is the request's wire time on the far line:
+  each of a write's three quiet pauses grows by it (51 ms in all here), most of what the write
+  has over its floor. Each run makes its own connection, after an untimed pause in which ser2net
+  closes the serial port of the one before; connecting alone costs well under a millisecond. The
+  socat row reads the same configuration through `socat pty,link=… tcp:…,nodelay` in front of
+  the same proxy, as a serial device, the way such lines were reached before. With ser2net's
+  default character delay (it waits for a pause of two characters before it sends) a read at
+  0 ms took about 10 ms more, through socat as through the line.
 EOF
 } >"${out}"
 echo "=== written to ${out}" >&2

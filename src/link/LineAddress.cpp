@@ -1,5 +1,7 @@
 #include "link/LineAddress.h"
 
+#include "base/Text.h"
+
 #include <charconv>
 
 namespace dravik {
@@ -44,13 +46,13 @@ bool SplitHostPort(const std::string& text, TLineAddress& address, std::string* 
     if (!text.empty() && text.front() == '[') {
         const size_t close = text.find(']');
         if (close == std::string::npos) {
-            Fail(fault, "unclosed [");
+            Fail(fault, Cp1251("нет закрывающей ]"));
             return false;
         }
         address.Host = text.substr(1, close - 1);
         if (close + 1 < text.size()) {
             if (text[close + 1] != ':') {
-                Fail(fault, "text after ]");
+                Fail(fault, Cp1251("после ] ожидается :ПОРТ"));
                 return false;
             }
             port = text.substr(close + 2);
@@ -63,7 +65,7 @@ bool SplitHostPort(const std::string& text, TLineAddress& address, std::string* 
         }
     }
     if (address.Host.empty()) {
-        Fail(fault, "no host");
+        Fail(fault, Cp1251("нет узла"));
         return false;
     }
     if (port.empty() && address.Kind == TLineKind::ModbusTcp) {
@@ -72,7 +74,7 @@ bool SplitHostPort(const std::string& text, TLineAddress& address, std::string* 
     }
     const auto number = Number(port, UINT16_MAX);
     if (!number || *number == 0) {
-        Fail(fault, "no port 1..65535");
+        Fail(fault, Cp1251("нет порта 1..65535"));
         return false;
     }
     address.Port = static_cast<uint16_t>(*number);
@@ -90,18 +92,18 @@ bool ReadParameters(const std::string& text, TLineAddress& address, std::string*
         if (name == "timeout") {
             address.ReplyAllowanceMs = Number(value, MaxAllowanceMs);
             if (!address.ReplyAllowanceMs) {
-                Fail(fault, "timeout must be 0..60000 ms");
+                Fail(fault, Cp1251("timeout должен быть от 0 до 60000 мс"));
                 return false;
             }
         } else if (name == "unit" && address.Kind == TLineKind::ModbusTcp) {
             const auto unit = Number(value, MaxUnit);
             if (!unit) {
-                Fail(fault, "unit must be 0..255");
+                Fail(fault, Cp1251("unit должен быть от 0 до 255"));
                 return false;
             }
             address.Unit = static_cast<uint8_t>(*unit);
         } else {
-            Fail(fault, "unknown parameter " + name);
+            Fail(fault, Cp1251("неизвестный параметр ") + name);
             return false;
         }
         start = end + 1;
@@ -131,7 +133,7 @@ std::optional<TLineAddress> ParseLineAddress(const std::string& text, std::strin
         }
     }
     if (!known) {
-        return Fail(fault, "unknown scheme " + scheme + " (tcp, rfc2217, modbus-tcp)");
+        return Fail(fault, Cp1251("неизвестная схема ") + scheme + " (tcp, rfc2217, modbus-tcp)");
     }
     std::string rest = text.substr(mark + 3);
     const size_t query = rest.find('?');

@@ -31,7 +31,8 @@ bool IsNetworkAddress(const std::string& text);
 
 // The address of text: a device path is a serial line; a network address must have a known
 // scheme, a host, a port 1..65535 (modbus-tcp may leave it out) and only known parameters.
-// Gives nothing when the network address is wrong, and says why in fault (in English, ASCII).
+// Gives nothing when the network address is wrong, and says why in fault (Windows-1251: the
+// window and the link's message show it to the technician).
 std::optional<TLineAddress> ParseLineAddress(const std::string& text, std::string* fault = nullptr);
 
 // "RFC 2217", "TCP", "Modbus TCP" or "serial".

@@ -3,6 +3,7 @@
 #include "base/ParallelRun.h"
 #include "base/Text.h"
 #include "config/Settings.h"
+#include "protocol/FailureAdvice.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
 
@@ -57,8 +58,9 @@ TProbeResult ProbeController(const std::string& device, int32_t number,
         return result;
     }
     result.Probed = true;
+    const TPortResolver line = [device](int32_t) { return device; };
     TTerminal terminal({.Port = static_cast<uint8_t>(number),
-                        .Resolver = [device](int32_t) { return device; },
+                        .Resolver = line,
                         .Cancellation = cancellation,
                         .Attempts = ProbeAttempts});
     try {
@@ -68,6 +70,7 @@ TProbeResult ProbeController(const std::string& device, int32_t number,
     } catch (const Exception& e) {
         result.EchoAlone = terminal.HeardEchoAlone();
         result.Message = result.EchoAlone ? Cp1251(EchoAloneText) : e.message();
+        result.Advice = FailureAdvice(e, number, line, ThisHost());
     }
     terminal.Disconnect();
     return result;

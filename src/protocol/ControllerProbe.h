@@ -20,11 +20,14 @@ struct TProbeResult {
     bool Answered = false;  // the controller answered
     bool EchoAlone = false; // the line gave back the request's echo and nothing else
     std::string Message;    // why it did not answer, or why it was skipped
+    std::vector<std::string> Advice; // what to do about a failed probe (FailureAdvice)
 };
 
 // One read of the enable mask at the controller's address, 19200 8N1, one attempt with the
 // answer's usual timeout, on the device, logged as COM `number`. Failures become the Message; a
-// line that gave back only the request's echo is told as an adapter without a controller.
+// line that gave back only the request's echo is told as an adapter without a controller. A
+// failure carries the advice a command's failure would get, so a check of one line can say what
+// to do about it.
 TProbeResult ProbeController(const std::string& device, int32_t number,
                              const TCancellation* cancellation = nullptr);
 

@@ -9,6 +9,7 @@
 #include "ui/ScriptMarks.h"
 #include "ui/TankCellDelegate.h"
 #include "ui/TankTableModel.h"
+#include "ui/UiLook.h"
 #include "ui/UiText.h"
 
 #include <algorithm>
@@ -34,7 +35,6 @@ constexpr int MinimumColumnWidth = 8; // the two narrow columns are 20 wide
 constexpr std::array<int, TankTableModel::ColumnCount> ColumnWidths = {20, 20, 100, 100, 100};
 constexpr int ReviewDelayMs = 150; // typing goes on undisturbed; the marks follow a pause
 constexpr int SizeIndent = 4;
-const QColor ProblemColour(Qt::red);
 // The script lines marked at most: a pasted file of garbage would otherwise cost a mark, a
 // converted message and a tooltip entry for each of its lines at every pause in the typing.
 constexpr int MarkedLinesMax = 500;

@@ -1,5 +1,6 @@
 #include "ui/SerialDevices.h"
 
+#include "link/LineAddress.h"
 #include "link/SerialPorts.h"
 #include "ui/UiText.h"
 
@@ -32,6 +33,16 @@ QString StateText(TDeviceState state, const std::string& why) {
     }
 }
 
+// A network line's state is not looked at: that would mean connecting («Проверить» does).
+QString DescribeNetworkLine(const QString& address) {
+    const std::optional<TLineAddress> parsed = ParseLineAddress(address.toStdString());
+    if (!parsed) {
+        return QStringLiteral("%1: неверный адрес").arg(address);
+    }
+    return QStringLiteral("%1: сетевая линия %2")
+        .arg(address, QString::fromLatin1(LineKindName(parsed->Kind)));
+}
+
 } // namespace
 
 TDeviceState DeviceStateOf(const QString& devicePath, uid_t user,
@@ -50,6 +61,9 @@ TDeviceState DeviceStateOf(const QString& devicePath, uid_t user,
 QString DescribePort(int32_t portNumber, const TPortResolver& resolver, uid_t user,
                      const std::vector<gid_t>& groups) {
     const QString device = resolver ? QString::fromStdString(resolver(portNumber)) : QString();
+    if (IsNetworkAddress(device.toStdString())) {
+        return DescribeNetworkLine(device);
+    }
     const TDeviceState state = DeviceStateOf(device, user, groups);
     if (state == TDeviceState::NotMapped) {
         return QStringLiteral("COM%1 не связан с устройством").arg(portNumber);

@@ -19,8 +19,8 @@ enum class TDeviceState { NotMapped, Present, Missing, NoPermission };
 TDeviceState DeviceStateOf(const QString& devicePath, uid_t user, const std::vector<gid_t>& groups);
 
 // One line for the connection dialog: the device the number maps to and its state; a device the
-// user may not open names the group to join only where joining would help. The ids are this
-// process's unless a test gives others.
+// user may not open names the group to join only where joining would help. A network address is
+// named with its kind, not its state. The ids are this process's unless a test gives others.
 QString DescribePort(int32_t portNumber, const TPortResolver& resolver,
                      uid_t user = CurrentFileSystem().EffectiveUser(),
                      const std::vector<gid_t>& groups = OwnGroups());

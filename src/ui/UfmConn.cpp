@@ -1,7 +1,9 @@
 #include "ui/UfmConn.h"
 
 #include "base/Text.h"
+#include "link/LineAddress.h"
 #include "ui/ErrorGuard.h"
+#include "ui/LineCheck.h"
 #include "ui/NumberEdit.h"
 #include "ui/PortListing.h"
 #include "ui/PortSearch.h"
@@ -11,29 +13,26 @@
 
 #include <algorithm>
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace dravik::ui {
 namespace {
 
-// The number, its device and the buttons keep their places; the list and the search take the
-// least room that shows four columns and a few rows, so the dialog grows down and to the right.
-constexpr QSize ClientSize(520, 348);
-constexpr QRect Label4Place(16, 20, 73, 21);
-constexpr QRect ComPortPlace(96, 20, 137, 21);
-constexpr QRect DevicePlace(16, 43, 488, 26);
-constexpr QRect SettingsPlace(16, 72, 488, 21);
-constexpr QRect PortsPlace(16, 100, 488, 150);
-constexpr QRect FindPlace(16, 258, 130, 25);
-constexpr QRect ProgressPlace(154, 260, 350, 21);
-constexpr QRect FindStatePlace(16, 288, 488, 21);
-constexpr QRect OkPlace(344, 314, 75, 25);
-constexpr QRect CancelPlace(432, 314, 75, 25);
+// The width the dialog was drawn at: the list shows its four columns in it. It is built from
+// layouts and may grow, so a larger font or a long advice under the check takes room rather
+// than being cut.
+constexpr int DrawnWidth = 520;
+constexpr int NumberWidth = 137;
+constexpr int SettingsTextWidth = 488; // the width the settings file's name is shortened to
 
 enum TPortColumn { pcNumber, pcDevice, pcAdapter, pcState, pcCount };
 constexpr int ColumnWidths[] = {80, 120, 130};
@@ -41,8 +40,12 @@ constexpr int RowHeight = 18;
 
 const QString FindText = QStringLiteral("Найти контроллер");
 const QString StopText = QStringLiteral("Остановить");
+const QString CheckText = QStringLiteral("Проверить");
 const QString SettingsFileText = QStringLiteral("Хранится в %1");
 const QString ListingText = QStringLiteral("Поиск последовательных портов…");
+const QString AddressForms =
+    QStringLiteral("tcp://УЗЕЛ:ПОРТ, rfc2217://УЗЕЛ:ПОРТ или modbus-tcp://УЗЕЛ[:ПОРТ]; после ? "
+                   "можно указать unit=N (для modbus-tcp) и timeout=МС");
 
 QString AdapterText(const TSerialPort& port) {
     return QString::fromStdString(
@@ -55,44 +58,117 @@ QTableWidgetItem* Cell(const QString& text) {
     return item;
 }
 
+template <typename TWidget>
+TWidget* Named(TWidget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* SideButton(QPushButton* button) {
+    button->setAutoDefault(false); // Enter in the fields is «OK»
+    return button;
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+// The port a number becomes: its low byte.
+std::optional<int64_t> PortOf(std::optional<int64_t> number) {
+    return number ? std::optional<int64_t>(static_cast<uint8_t>(*number)) : std::nullopt;
+}
+
+// What is wrong with a network address typed, or nothing when it is empty or can be read.
+QString AddressFault(const QString& typed) {
+    const std::string text = ToCp1251(typed.trimmed());
+    const QString unread = QStringLiteral("Адрес не разобран: ");
+    if (text.empty()) {
+        return {};
+    }
+    if (!IsNetworkAddress(text)) {
+        return unread + QStringLiteral("нет схемы tcp://, rfc2217:// или modbus-tcp://");
+    }
+    std::string fault;
+    return ParseLineAddress(text, &fault) ? QString() : unread + FromCp1251(fault);
+}
+
 } // namespace
 
 TfmConn::TfmConn(QWidget* owner, TPortResolver resolver, const QString& settingsPath)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Label4(new QLabel(QStringLiteral("COM порт:"), this)), eComPort(new NumberEdit(this)),
-      lblDevice(new QLabel(this)), lblSettings(new QLabel(this)),
-      dsPorts(new QTableWidget(0, pcCount, this)), btnFind(new QPushButton(FindText, this)),
-      pbFind(new QProgressBar(this)), lblFind(new QLabel(this)),
-      btnOk(new QPushButton(QStringLiteral("OK"), this)),
-      Button2(new QPushButton(QStringLiteral("Отмена"), this)), Resolver(std::move(resolver)) {
+                         Qt::WindowCloseButtonHint),
+      Label4(Named(new QLabel(QStringLiteral("COM порт:"), this), "Label4")),
+      eComPort(Named(new NumberEdit(this), "eComPort")),
+      lblDevice(Named(new QLabel(this), "lblDevice")),
+      Label5(Named(new QLabel(QStringLiteral("Сетевой адрес:"), this), "Label5")),
+      eAddress(Named(new QLineEdit(this), "eAddress")),
+      lblAddress(Named(new QLabel(this), "lblAddress")),
+      btnCheck(Named(SideButton(new QPushButton(CheckText, this)), "btnCheck")),
+      pbCheck(Named(new QProgressBar(this), "pbCheck")),
+      lblCheck(Named(new QLabel(this), "lblCheck")),
+      lblSettings(Named(new QLabel(this), "lblSettings")),
+      dsPorts(Named(new QTableWidget(0, pcCount, this), "dsPorts")),
+      btnFind(Named(SideButton(new QPushButton(FindText, this)), "btnFind")),
+      pbFind(Named(new QProgressBar(this), "pbFind")), lblFind(Named(new QLabel(this), "lblFind")),
+      btnOk(Named(new QPushButton(QStringLiteral("OK"), this), "btnOk")),
+      Button2(Named(SideButton(new QPushButton(QStringLiteral("Отмена"), this)), "Button2")),
+      Resolver(std::move(resolver)) {
     setObjectName(QStringLiteral("fmConn"));
     setWindowTitle(QStringLiteral("Настройки подключения"));
     setFont(UiFont());
-    setFixedSize(ClientSize);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(CreateLineRows());
+    layout->addLayout(CreatePortRows(settingsPath), 1);
+    layout->addLayout(CreateButtonRow());
+    resize(sizeHint().expandedTo(QSize(DrawnWidth, 0)));
+    SetTabOrder();
+    ConnectControls();
+    eComPortChange();
+    StartListing();
+}
 
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(Label4Place);
-    Label4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+// The number, the line it leads to, the network address and its check.
+QLayout* TfmConn::CreateLineRows() {
     Label4->setBuddy(eComPort); // a screen reader names the field after its label
-    eComPort->setObjectName(QStringLiteral("eComPort"));
-    eComPort->setGeometry(ComPortPlace);
-    lblDevice->setObjectName(QStringLiteral("lblDevice"));
-    lblDevice->setGeometry(DevicePlace);
+    eComPort->setFixedWidth(NumberWidth);
     lblDevice->setWordWrap(true);
-    lblDevice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblSettings->setObjectName(QStringLiteral("lblSettings"));
-    lblSettings->setGeometry(SettingsPlace);
-    lblSettings->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label5->setBuddy(eAddress);
+    eAddress->setPlaceholderText(QStringLiteral("tcp://узел:порт, rfc2217://… или modbus-tcp://…"));
+    eAddress->setToolTip(AddressForms);
+    lblAddress->setWordWrap(true);
+    SetTextColour(lblAddress, ProblemColour);
+    lblAddress->hide();
+    pbCheck->setRange(0, 0); // a probe has no steps to count: the bar says it goes on
+    pbCheck->setTextVisible(false);
+    pbCheck->hide();
+    lblCheck->setWordWrap(true);
+    lblCheck->setTextInteractionFlags(Qt::TextSelectableByMouse); // the advice may be copied
+
+    auto* rows = new QGridLayout;
+    rows->addWidget(Label4, 0, 0);
+    rows->addWidget(eComPort, 0, 1, Qt::AlignLeft);
+    rows->addWidget(lblDevice, 1, 0, 1, 3);
+    rows->addWidget(Label5, 2, 0);
+    rows->addWidget(eAddress, 2, 1);
+    rows->addWidget(btnCheck, 2, 2);
+    rows->addWidget(lblAddress, 3, 1, 1, 2);
+    rows->addWidget(pbCheck, 4, 1, 1, 2);
+    rows->addWidget(lblCheck, 5, 0, 1, 3);
+    rows->setColumnStretch(1, 1);
+    return rows;
+}
+
+// The settings file, the list of lines and the search for the controller among them.
+QLayout* TfmConn::CreatePortRows(const QString& settingsPath) {
     // A long path keeps both its ends in sight; the tooltip has it whole.
     const QString settingsText = SettingsFileText.arg(settingsPath);
-    lblSettings->setText(lblSettings->fontMetrics().elidedText(settingsText, Qt::ElideMiddle,
-                                                               SettingsPlace.width()));
+    lblSettings->setText(
+        lblSettings->fontMetrics().elidedText(settingsText, Qt::ElideMiddle, SettingsTextWidth));
     lblSettings->setToolTip(settingsText);
 
-    dsPorts->setObjectName(QStringLiteral("dsPorts"));
     dsPorts->setAccessibleName(QStringLiteral("Последовательные порты"));
-    dsPorts->setGeometry(PortsPlace);
     dsPorts->setHorizontalHeaderLabels({QStringLiteral("Номер"), QStringLiteral("Устройство"),
                                         QStringLiteral("Адаптер"), QStringLiteral("Состояние")});
     for (int column = 0; column < pcState; ++column) {
@@ -105,37 +181,47 @@ TfmConn::TfmConn(QWidget* owner, TPortResolver resolver, const QString& settings
     dsPorts->setSelectionMode(QAbstractItemView::SingleSelection);
     dsPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dsPorts->setWordWrap(false);
-
-    btnFind->setObjectName(QStringLiteral("btnFind"));
-    btnFind->setGeometry(FindPlace);
-    btnFind->setAutoDefault(false);
-    pbFind->setObjectName(QStringLiteral("pbFind"));
-    pbFind->setGeometry(ProgressPlace);
     pbFind->setTextVisible(false);
     pbFind->hide();
-    lblFind->setObjectName(QStringLiteral("lblFind"));
-    lblFind->setGeometry(FindStatePlace);
 
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(OkPlace);
+    auto* search = new QHBoxLayout;
+    search->addWidget(btnFind);
+    search->addWidget(pbFind, 1);
+    auto* rows = new QVBoxLayout;
+    rows->addWidget(lblSettings);
+    rows->addWidget(dsPorts, 1);
+    rows->addLayout(search);
+    rows->addWidget(lblFind);
+    return rows;
+}
+
+QLayout* TfmConn::CreateButtonRow() {
     btnOk->setDefault(true);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(CancelPlace);
-    Button2->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(btnOk);
+    row->addWidget(Button2);
+    return row;
+}
 
-    setTabOrder(eComPort, btnOk);
+void TfmConn::SetTabOrder() {
+    setTabOrder(eComPort, eAddress);
+    setTabOrder(eAddress, btnCheck);
+    setTabOrder(btnCheck, btnOk);
     setTabOrder(btnOk, Button2);
     setTabOrder(Button2, dsPorts);
     setTabOrder(dsPorts, btnFind);
+}
+
+void TfmConn::ConnectControls() {
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(eComPort, &QLineEdit::textChanged, this, &TfmConn::eComPortChange);
+    connect(eAddress, &QLineEdit::textChanged, this, &TfmConn::eAddressChange);
+    connect(btnCheck, &QPushButton::clicked, this, &TfmConn::btnCheckClick);
     connect(dsPorts, &QTableWidget::cellClicked, this, [this](int row) { dsPortsChoose(row); });
     connect(dsPorts, &QTableWidget::cellActivated, this, [this](int row) { dsPortsChoose(row); });
     connect(btnFind, &QPushButton::clicked, this, &TfmConn::btnFindClick);
-
-    eComPortChange();
-    StartListing();
 }
 
 TfmConn::~TfmConn() = default;
@@ -169,10 +255,98 @@ void TfmConn::showEvent(QShowEvent* event) {
 }
 
 void TfmConn::eComPortChange() {
-    const std::optional<int64_t> number = eComPort->Number();
-    btnOk->setEnabled(number.has_value());
-    // The device of the low byte: that is the port the number will become.
-    lblDevice->setText(number ? DescribePort(static_cast<uint8_t>(*number), Resolver) : QString());
+    const std::optional<int64_t> port = PortOf(eComPort->Number());
+    // A new number shows its own network line, unless the user has typed an address over it.
+    if (port && port != AddressOf && !eAddress->isModified()) {
+        AddressOf = port;
+        const std::string mapped = Resolver ? Resolver(static_cast<int32_t>(*port)) : std::string();
+        eAddress->setText(IsNetworkAddress(mapped) ? QString::fromStdString(mapped) : QString());
+    }
+    ShowLine();
+}
+
+void TfmConn::eAddressChange() {
+    const QString fault = AddressFault(eAddress->text());
+    lblAddress->setText(fault);
+    lblAddress->setVisible(!fault.isEmpty());  // no empty line under a good address
+    eAddress->setAccessibleDescription(fault); // a screen reader says what is wrong
+    QPalette marked;                           // none of its colours set: the field's own
+    if (!fault.isEmpty()) {
+        marked.setColor(QPalette::Base, RefusedBackground);
+    }
+    eAddress->setPalette(marked);
+    ShowLine();
+}
+
+std::optional<std::string> TfmConn::NetworkAddress() const {
+    const QString text = eAddress->text().trimmed();
+    if (text.isEmpty() || !AddressFault(text).isEmpty()) {
+        return std::nullopt;
+    }
+    return text.toStdString();
+}
+
+bool TfmConn::IsLineReadable() const {
+    return eComPort->Number().has_value() && AddressFault(eAddress->text()).isEmpty();
+}
+
+std::string TfmConn::LineShown() const {
+    if (const std::optional<std::string> address = NetworkAddress()) {
+        return *address;
+    }
+    const std::optional<int64_t> port = PortOf(eComPort->Number());
+    return port && Resolver ? Resolver(static_cast<int32_t>(*port)) : std::string();
+}
+
+// What the number will lead to, and whether «OK» and «Проверить» may go on; an earlier check's
+// answer was about another line.
+void TfmConn::ShowLine() {
+    const std::optional<int64_t> port = PortOf(eComPort->Number());
+    btnOk->setEnabled(IsLineReadable());
+    if (Check != nullptr) {
+        Check->Cancel();
+    } else {
+        btnCheck->setEnabled(IsLineReadable());
+        lblCheck->clear();
+    }
+    lblDevice->setText(port ? DescribePort(static_cast<int32_t>(*port), FixedDevice(LineShown()))
+                            : QString());
+}
+
+void TfmConn::btnCheckClick() {
+    if (Check != nullptr) {
+        Check->Cancel();
+        btnCheck->setEnabled(false); // until the probe under way has ended
+        return;
+    }
+    const std::optional<int64_t> port = PortOf(eComPort->Number());
+    if (!port) {
+        return;
+    }
+    Check = std::make_unique<TLineCheck>(LineShown(), static_cast<int32_t>(*port), nullptr);
+    connect(Check.get(), &TLineCheck::Checked, this, &TfmConn::CheckDone);
+    pbCheck->show();
+    btnCheck->setText(StopText);
+    lblCheck->setText(QStringLiteral("Проверка…"));
+    Check->Start();
+}
+
+void TfmConn::CheckDone(bool answered, const QString& message, const QStringList& advice) {
+    if (Check == nullptr) {
+        return;
+    }
+    const bool cancelled = Check->IsCancelled();
+    Check.release()->deleteLater(); // not under its own signal
+    pbCheck->hide();
+    btnCheck->setText(CheckText);
+    btnCheck->setEnabled(IsLineReadable());
+    if (cancelled) {
+        lblCheck->setText(QStringLiteral("Проверка прервана"));
+    } else if (answered) {
+        lblCheck->setText(QStringLiteral("Контроллер отвечает"));
+    } else {
+        lblCheck->setText((QStringList{message} + advice).join(QLatin1Char('\n')));
+    }
 }
 
 void TfmConn::ShowPorts(std::vector<TSerialPort> ports) {

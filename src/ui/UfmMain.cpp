@@ -589,8 +589,8 @@ void TfmMain::acConfigExecute() {
     PortChoice.Resolver = MakePortResolver(SettingsPath);
     TfmConn fmConn(this, PortChoice.Resolver, QString::fromStdString(SettingsPath));
     fmConn.eComPort->SetNumber(PortChoice.Number);
-    // Numbers given to devices while the dialog is open reach the file only with «OK»: «Отмена»
-    // leaves the settings as they were.
+    // Numbers given to devices, and a network address typed for the number, reach the file only
+    // with «OK»: «Отмена» leaves the settings as they were.
     std::map<int32_t, std::string> added;
     const TPortResolver fileMap = PortChoice.Resolver;
     // A copy for each resolver: the dialog's searches read it on threads of their own.
@@ -612,11 +612,21 @@ void TfmMain::acConfigExecute() {
     if (fmConn.exec() != QDialog::Accepted || !fmConn.eComPort->Number()) {
         return;
     }
+    SaveConnection(fmConn, added);
+}
+
+void TfmMain::SaveConnection(const TfmConn& fmConn, const std::map<int32_t, std::string>& added) {
     for (const auto& [number, device] : added) {
         SavePortDevice(SettingsPath, number, device);
     }
+    const auto number = static_cast<uint8_t>(*fmConn.eComPort->Number() & PortMask);
+    // An address the map already gives is not written again: the file changes only for news.
+    if (const std::optional<std::string> address = fmConn.NetworkAddress();
+        address && *address != PortChoice.Resolver(number)) {
+        SavePortDevice(SettingsPath, number, *address);
+    }
     PortChoice.Resolver = MakePortResolver(SettingsPath);
-    PortChoice.Number = static_cast<uint8_t>(*fmConn.eComPort->Number() & PortMask);
+    PortChoice.Number = number;
     ShowLastResult({});
     SaveSettings();
 }

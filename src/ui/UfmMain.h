@@ -13,6 +13,8 @@
 #include "ui/UfmHistory.h"
 #include "ui/WriteQuestions.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@ namespace dravik::ui {
 
 class TCommandProgress;
 class TConfigLoad;
+class TfmConn;
 
 // The port the window's commands use: its number and how the number becomes a device (the port
 // map of the settings file, read again before each command and each look at the dialog).
@@ -105,6 +108,9 @@ private:
     void acIcWriteExecute();
     void acIcCompareExecute();
     void acConfigExecute();
+    // What «Связь» was left with: the numbers given to devices, the network address typed for
+    // the number, and the number itself.
+    void SaveConnection(const TfmConn& fmConn, const std::map<int32_t, std::string>& added);
     void acWriteToFileExecute();
     void acLoadFromFileExecute();
     void acTrafficExecute();

@@ -110,7 +110,7 @@ TEST_F(NetworkLineTest, EachFailureEndsWithItsOwnCode) {
          "сервер отказал в соединении: «Port already in use»"},
         {Address("tcp", resetting.Port()), {ECONNRESET, LineClosedByServer}, "COM5 (tcp://"},
         {Address("tcp", silent.Port()), {1}, ""},
-        {"tcp://127.0.0.1", {LineBadAddress}, "адрес линии не разобран (no port 1..65535)"},
+        {"tcp://127.0.0.1", {LineBadAddress}, "адрес линии не разобран (нет порта 1..65535)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Address);

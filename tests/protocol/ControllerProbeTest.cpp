@@ -4,6 +4,8 @@
 
 #include "base/Clock.h"
 #include "link/SerialPorts.h"
+#include "protocol/FailureAdvice.h"
+#include "protocol/ReplyTimeout.h"
 #include "support/Files.h"
 #include "support/HoldingProcess.h"
 #include "support/Messages.h"
@@ -85,6 +87,11 @@ TEST_F(ControllerProbeTest, FindsTheSimulatorNotTheSilentPeerAndReportsTheOthers
     EXPECT_TRUE(Of(results, 5).Answered);
     EXPECT_FALSE(Of(results, 6).Answered);
     EXPECT_EQ(Of(results, 6).Message, W("Таймаут"));
+    // A failure carries the advice a command's failure would get; an answer needs none.
+    EXPECT_TRUE(Of(results, 5).Advice.empty());
+    EXPECT_EQ(Of(results, 6).Advice,
+              FailureAdvice(TReplyTimeout(), 6, FixedDevice(silent.SlavePath()), ThisHost()));
+    EXPECT_FALSE(Of(results, 6).Advice.empty());
     EXPECT_TRUE(Of(results, 7).Probed);
     EXPECT_FALSE(Of(results, 7).Answered);
     EXPECT_EQ(Of(results, 7).Message, "COM7: Inappropriate ioctl for device");

@@ -6,20 +6,13 @@
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Messages.h"
+#include "support/Ser2net.h"
 #include "support/Simulator.h"
 #include "support/TcpPeer.h"
 #include "support/TempDir.h"
-#include "support/TempFolder.h"
 
 #include <chrono>
-#include <csignal>
-#include <fstream>
-#include <netinet/in.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,67 +20,11 @@ namespace dravik {
 namespace {
 
 using test::MessageOf;
+using test::Ser2net;
 using test::W;
 
 constexpr const char* NoException = "<no exception>";
-constexpr const char* Ser2netProgram = "/usr/sbin/ser2net";
-constexpr int StartDeadlineMs = 20000;
 constexpr int ScriptStart = 256;
-
-// Whether something listens on the loopback port.
-bool Listens(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-// ser2net for the life of the object, serving device on a free loopback port: raw TCP, or
-// telnet with RFC 2217. Its configuration is written by the test.
-class Ser2net {
-public:
-    Ser2net(const std::string& device, bool rfc2217) : Listening(test::FreeLoopbackPort()) {
-        const std::string config = Folder.File("ser2net.yaml");
-        std::ofstream(config) << "connection: &sim\n"
-                              << "  accepter: " << (rfc2217 ? "telnet(rfc2217),tcp" : "tcp")
-                              << ",127.0.0.1," << Listening << "\n"
-                              << "  connector: serialdev," << device << ",19200n81,local\n"
-                              << "  options:\n    kickolduser: false\n    mdns: false\n";
-        Pid = ::fork();
-        if (Pid == 0) {
-            ::execl(Ser2netProgram, Ser2netProgram, "-n", "-u", "-c", config.c_str(), "-P",
-                    Folder.File("ser2net.pid").c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(StartDeadlineMs);
-        while (!Listens(Listening)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw std::runtime_error("ser2net did not start");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~Ser2net() {
-        ::kill(Pid, SIGTERM);
-        ::waitpid(Pid, nullptr, 0);
-    }
-    Ser2net(const Ser2net&) = delete;
-    Ser2net& operator=(const Ser2net&) = delete;
-
-    uint16_t Port() const { return Listening; }
-
-private:
-    test::TTempFolder Folder;
-    uint16_t Listening;
-    pid_t Pid = -1;
-};
-
 constexpr int ReconnectAttempts = 5;
 constexpr int ReconnectPauseMs = 200;
 

@@ -4,6 +4,7 @@
 #include "support/HoldingProcess.h"
 #include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
+#include "support/TcpPeer.h"
 #include "ui/NumberEdit.h"
 #include "ui/SerialDevices.h"
 #include "ui/UfmConn.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,10 +51,28 @@ protected:
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog is still open";
     }
 
-    static void Type(TfmConn& dialog, const QString& text) {
-        dialog.eComPort->selectAll();
-        QTest::keyClick(dialog.eComPort, Qt::Key_Delete);
-        QTest::keyClicks(dialog.eComPort, text);
+    static void Type(TfmConn& dialog, const QString& text) { TypeInto(dialog.eComPort, text); }
+
+    static void TypeAddress(TfmConn& dialog, const std::string& text) {
+        TypeInto(dialog.eAddress, QString::fromStdString(text));
+    }
+
+    static void TypeInto(QLineEdit* field, const QString& text) {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    // Checks the line shown and waits for the answer.
+    static QString CheckLine(TfmConn& dialog) {
+        QTest::mouseClick(dialog.btnCheck, Qt::LeftButton);
+        EXPECT_TRUE(dialog.IsChecking());
+        EXPECT_TRUE(dialog.pbCheck->isVisible());
+        EXPECT_EQ(dialog.btnCheck->text(), QStringLiteral("Остановить"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsChecking(); }, SearchDeadlineMs));
+        EXPECT_FALSE(dialog.pbCheck->isVisible());
+        EXPECT_EQ(dialog.btnCheck->text(), QStringLiteral("Проверить"));
+        return dialog.lblCheck->text();
     }
 
     bool SettingsWritten() const { return std::filesystem::exists(Settings); }
@@ -95,10 +115,13 @@ protected:
     static constexpr int SearchDeadlineMs = 60000;
 };
 
-TEST_F(ConnDialogTest, OpensWithTheCurrentPortAndItsFixedSize) {
+TEST_F(ConnDialogTest, OpensWithTheCurrentPortAtItsDrawnWidth) {
     RunDialog([this](TfmConn& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Настройки подключения"));
-        EXPECT_EQ(dialog.size(), QSize(520, 348));
+        // Drawn 520 wide, and as large as its font needs.
+        EXPECT_GE(dialog.width(), 520);
+        EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width());
+        EXPECT_GE(dialog.height(), dialog.minimumSizeHint().height());
         // The file that holds the port, whole in the tooltip, its name in sight on the label.
         EXPECT_EQ(dialog.lblSettings->toolTip(),
                   QStringLiteral("Хранится в ") + QString::fromStdString(Settings));
@@ -413,6 +436,123 @@ TEST_F(ConnDialogTest, ShowsThePortsWholeStateInItsTooltip) {
         ASSERT_NE(state, nullptr);
         EXPECT_FALSE(state->text().isEmpty());
         EXPECT_EQ(state->toolTip(), state->text());
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+}
+
+// Read as it is typed: what cannot be read is marked with what is wrong, and «OK» waits for it.
+TEST_F(ConnDialogTest, ReadsANetworkAddressAsItIsTyped) {
+    const struct {
+        const char* typed;
+        QString fault; // empty: it can be read
+    } cases[] = {
+        {"rfc2217://10.0.0.7:4001", {}},
+        {"modbus-tcp://10.0.0.9?unit=5&timeout=1500", {}},
+        {"tcp://[::1]:4001", {}},
+        {"", {}},
+        {"tcp://10.0.0.8", QStringLiteral("нет порта 1..65535")},
+        {"10.0.0.8:4001", QStringLiteral("нет схемы tcp://, rfc2217:// или modbus-tcp://")},
+        {"udp://h:1", QStringLiteral("неизвестная схема udp (tcp, rfc2217, modbus-tcp)")},
+        {"tcp://h:1?colour=red", QStringLiteral("неизвестный параметр colour")},
+        {"modbus-tcp://h?unit=256", QStringLiteral("unit должен быть от 0 до 255")},
+    };
+    RunDialog([&](TfmConn& dialog) {
+        Type(dialog, QStringLiteral("5"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            TypeAddress(dialog, c.typed);
+            const QString fault =
+                c.fault.isEmpty() ? QString() : QStringLiteral("Адрес не разобран: ") + c.fault;
+            EXPECT_EQ(dialog.lblAddress->text(), fault);
+            EXPECT_EQ(dialog.lblAddress->isVisible(), !fault.isEmpty());
+            EXPECT_EQ(dialog.eAddress->accessibleDescription(), fault);
+            EXPECT_EQ(dialog.btnOk->isEnabled(), fault.isEmpty());
+            EXPECT_EQ(dialog.btnCheck->isEnabled(), fault.isEmpty());
+            EXPECT_EQ(dialog.NetworkAddress().has_value(), fault.isEmpty() && *c.typed != 0);
+        }
+        TypeAddress(dialog, "rfc2217://10.0.0.7:4001");
+        EXPECT_EQ(dialog.lblDevice->text(),
+                  QStringLiteral("rfc2217://10.0.0.7:4001: сетевая линия RFC 2217"));
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    EXPECT_FALSE(SettingsWritten());
+}
+
+// «OK» saves the address as the number's line of the port map and keeps the rest of the file;
+// the dialog shows it for that number when it opens again, and saves nothing it already holds.
+TEST_F(ConnDialogTest, SavesTheAddressAsTheNumbersPortsLine) {
+    std::ofstream(Settings) << "[conn]\r\nport=1\r\n[ports]\r\ncom97=/dev/ttyXR0\r\n";
+    const std::string address = "rfc2217://10.0.0.7:4001";
+    RunDialog([&](TfmConn& dialog) {
+        Type(dialog, QStringLiteral("5"));
+        EXPECT_EQ(dialog.eAddress->text(), QString()) << "COM5 is a serial device";
+        TypeAddress(dialog, address);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(Window->PortChoice.Number, 5);
+    EXPECT_EQ(PortDevicePath(5, Settings), address);
+    EXPECT_EQ(PortDevicePath(97, Settings), "/dev/ttyXR0");
+    EXPECT_EQ(LoadPortSetting(Settings), 5);
+    const std::string saved = ReadBytes(Settings);
+    RunDialog([&](TfmConn& dialog) {
+        EXPECT_EQ(dialog.eAddress->text(), QString::fromStdString(address));
+        Type(dialog, QStringLiteral("6"));
+        EXPECT_EQ(dialog.eAddress->text(), QString()) << "each number shows its own line";
+        Type(dialog, QStringLiteral("5"));
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(ReadBytes(Settings), saved);
+    EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+}
+
+TEST_F(ConnDialogTest, CancelAfterAnAddressLeavesTheSettingsByteForByte) {
+    const std::string before = "; the technician's note\r\n[ports]\r\ncom5=tcp://10.0.0.8:4001\r\n";
+    std::ofstream(Settings) << before;
+    RunDialog([](TfmConn& dialog) {
+        Type(dialog, QStringLiteral("5"));
+        TypeAddress(dialog, "rfc2217://10.0.0.7:4001");
+        Type(dialog, QStringLiteral("6"));
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    EXPECT_EQ(ReadBytes(Settings), before);
+    EXPECT_EQ(Window->PortChoice.Number, 1);
+}
+
+// The check probes the one line shown, off the window's thread, as the search does: a gateway
+// on loopback that answers, and a port where nothing listens, with the advice for it.
+TEST_F(ConnDialogTest, ChecksWhetherTheAddressAnswers) {
+    Simulator gateway({"--tcp", std::to_string(FreeLoopbackPort())});
+    const std::string refusing = "tcp://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    RunDialog([&](TfmConn& dialog) {
+        Type(dialog, QStringLiteral("5"));
+        TypeAddress(dialog, gateway.Link());
+        EXPECT_EQ(CheckLine(dialog), QStringLiteral("Контроллер отвечает"));
+        TypeAddress(dialog, refusing);
+        EXPECT_EQ(dialog.lblCheck->text(), QString()) << "the answer was another line's";
+        const QString failure = CheckLine(dialog);
+        EXPECT_TRUE(failure.contains(QString::fromStdString(refusing))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(QStringLiteral("Сервер не принимает соединения")))
+            << failure.toStdString();
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+    });
+    EXPECT_FALSE(SettingsWritten());
+}
+
+TEST_F(ConnDialogTest, StopsACheckWhenAsked) {
+    // A peer that takes the connection and never answers: the check waits until stopped.
+    const TcpPeer silent([](int, const std::atomic<bool>& stopping) {
+        while (!stopping) {
+            QThread::msleep(10);
+        }
+    });
+    RunDialog([&](TfmConn& dialog) {
+        Type(dialog, QStringLiteral("5"));
+        TypeAddress(dialog, "tcp://127.0.0.1:" + std::to_string(silent.Port()) + "?timeout=60000");
+        QTest::mouseClick(dialog.btnCheck, Qt::LeftButton);
+        QTest::mouseClick(dialog.btnCheck, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsChecking(); }, SearchDeadlineMs));
+        EXPECT_EQ(dialog.lblCheck->text(), QStringLiteral("Проверка прервана"));
+        EXPECT_TRUE(dialog.btnCheck->isEnabled());
         QTest::mouseClick(dialog.Button2, Qt::LeftButton);
     });
 }
