@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -36,7 +37,8 @@ public:
     QLineEdit* eLogPath; // read-only: may be selected and copied
     QPushButton* btnOpenFolder;
     QPushButton* btnClear;
-    QPlainTextEdit* mTraffic; // one block per line; the block's user state is its kind
+    QPlainTextEdit* mTraffic; // one block per line; the block's user state is its kind; a frame
+                              // line tells its meaning on hover
     QLabel* lblOutcome;       // how the last controller command ended
 
     // Opens the folder in the desktop's file manager; tests answer in its place.
@@ -57,6 +59,10 @@ public:
     QString ResultNote() const { return Note; }
 
 private:
+    QLayout* BuildPathRow();
+    QWidget* BuildLines();
+    QLayout* BuildBottomRow();
+    void Listen();
     void AppendLine(const TLinkLogLine& line);
     void ShowLogState(const QString& state, const QString& path, bool kept);
     void btnOpenFolderClick();
