@@ -344,13 +344,13 @@ void TReading::Line(TBytes bytes, TBytes request) {
     Wire(bytes);
 }
 
-// A serial line carries RTU frames; a network line Modbus TCP or telnet around them.
+// A serial line carries RTU frames; a network line Modbus TCP or telnet around them. A good
+// RTU frame is read as one first, and what is none of the three as a broken RTU frame.
 void TReading::Wire(TBytes bytes) {
-    if (StartsWithFrame(bytes, Sent)) {
-        Rtu(bytes);
-    } else if (StartsWithMbap(bytes)) {
+    const bool rtu = StartsWithFrame(bytes, Sent);
+    if (!rtu && StartsWithMbap(bytes)) {
         Mbap(bytes);
-    } else if (IsTelnet(bytes, Sent)) {
+    } else if (!rtu && IsTelnet(bytes, Sent)) {
         Telnet(bytes);
     } else {
         Rtu(bytes);
