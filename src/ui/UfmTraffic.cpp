@@ -120,7 +120,7 @@ QLayout* TfmTraffic::BuildPathRow() {
     return row;
 }
 
-// The lines in a fixed-width font at the window's size, with each frame's meaning on hover.
+// The lines in a fixed-width font of the window's point size, with each frame's meaning on hover.
 QWidget* TfmTraffic::BuildLines() {
     mTraffic = new QPlainTextEdit(this);
     mTraffic->setObjectName(QStringLiteral("mTraffic"));
@@ -131,7 +131,7 @@ QWidget* TfmTraffic::BuildLines() {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(font().pointSize());
     mTraffic->setFont(fixed);
-    new TFrameTips(*mTraffic);
+    new TFrameTips(*mTraffic); // owned by the lines, whose mouse it watches
     return mTraffic;
 }
 
