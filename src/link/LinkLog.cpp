@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -25,6 +27,11 @@ constexpr mode_t LogFileMode = 0644;
 // buffer instead of allocating their own.
 constexpr size_t ReservedLineLength = 1024;
 constexpr size_t TimeStampLength = 32;
+// Where a line's kind character and its entries stand: behind "[dd.mm.yy hh:nn:ss.zzz]  ".
+constexpr size_t KindColumn = 25;
+constexpr size_t EntryColumn = KindColumn + 2;
+constexpr size_t HexByteWidth = 3; // two digits and a blank, as BytesToHex writes them
+constexpr int HexBase = 16;
 // Another program may set the file aside between our open and our lock; then the new one is
 // opened, a few times at most.
 constexpr int OpenAttempts = 3;
@@ -95,6 +102,29 @@ void SetLinkLogListener(TLinkLogListener listener) {
     const std::lock_guard lock(slot.Lock);
     slot.Listener = std::move(listener);
     slot.Set.store(static_cast<bool>(slot.Listener), std::memory_order_release);
+}
+
+std::optional<std::vector<uint8_t>> LoggedBytes(const std::string& line) {
+    if (line.size() < EntryColumn || (line[KindColumn] != KindCharacter(lkSent) &&
+                                      line[KindColumn] != KindCharacter(lkReceived))) {
+        return std::nullopt;
+    }
+    const std::string_view hex = std::string_view(line).substr(EntryColumn);
+    if (hex.size() % HexByteWidth != 0) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(hex.size() / HexByteWidth);
+    for (size_t at = 0; at < hex.size(); at += HexByteWidth) {
+        uint8_t byte = 0;
+        const char* digits = hex.data() + at;
+        const auto [end, error] = std::from_chars(digits, digits + 2, byte, HexBase);
+        if (error != std::errc() || end != digits + 2 || hex[at + 2] != ' ') {
+            return std::nullopt;
+        }
+        bytes.push_back(byte);
+    }
+    return bytes;
 }
 
 std::string LinkLogFolder() {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace dravik {
 
@@ -84,6 +86,11 @@ using TLinkLogListener = std::function<void(const TLinkLogLine&)>;
 // never wait for another thread and never log. Setting it waits for a call under way to end, so
 // that nothing the old listener refers to is used afterwards.
 void SetLinkLogListener(TLinkLogListener listener);
+
+// The bytes that a line of sent or received data carries, read back from its hexadecimal text;
+// nothing for a line of another kind or with other text. line: as the file holds it, without its
+// line end.
+std::optional<std::vector<uint8_t>> LoggedBytes(const std::string& line);
 
 // The folder where every link log opened afterwards goes; "" is the current directory. Set once at
 // start, before any channel opens.

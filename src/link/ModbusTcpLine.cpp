@@ -7,13 +7,8 @@
 namespace dravik {
 namespace {
 
-constexpr size_t HeaderBytes = 7;  // transaction, protocol, length (two bytes each), unit
-constexpr size_t LengthAt = 4;     // the length counts the unit id and the PDU
-constexpr size_t RtuOverhead = 3;  // the address before the PDU, the CRC after it
-constexpr size_t MostLength = 254; // a unit id and the longest PDU
+constexpr size_t RtuOverhead = 3; // the address before the PDU, the CRC after it
 constexpr uint8_t ExceptionBit = 0x80;
-constexpr uint8_t GatewayPathUnavailable = 10;
-constexpr uint8_t GatewayTargetSilent = 11;
 constexpr int ByteBits = 8;
 
 uint16_t Word(const TWireBytes& bytes, size_t at) {
@@ -27,8 +22,9 @@ void PutWord(TWireBytes& out, uint16_t value) {
 }
 
 bool GatewayFound(const TWireBytes& adu) {
-    const auto function = static_cast<uint8_t>(adu[HeaderBytes]);
-    const auto code = adu.size() > HeaderBytes + 1 ? static_cast<uint8_t>(adu[HeaderBytes + 1]) : 0;
+    const auto function = static_cast<uint8_t>(adu[MbapHeaderBytes]);
+    const auto code =
+        adu.size() > MbapHeaderBytes + 1 ? static_cast<uint8_t>(adu[MbapHeaderBytes + 1]) : 0;
     return (function & ExceptionBit) == 0 ||
            (code != GatewayPathUnavailable && code != GatewayTargetSilent);
 }
@@ -52,13 +48,13 @@ void TModbusTcpLine::Encode(const uint8_t* frame, size_t count, TWireBytes& out)
 
 void TModbusTcpLine::Decode(const uint8_t* bytes, size_t count) {
     Pending.append(reinterpret_cast<const char*>(bytes), count);
-    while (Pending.size() >= HeaderBytes) {
-        const size_t length = Word(Pending, LengthAt);
-        if (Word(Pending, 2) != 0 || length < 2 || length > MostLength) {
+    while (Pending.size() >= MbapHeaderBytes) {
+        const size_t length = Word(Pending, MbapLengthAt);
+        if (Word(Pending, MbapProtocolAt) != 0 || length < 2 || length > MbapMostLength) {
             Pending.clear(); // no Modbus TCP header: nothing after it can be framed either
             return;
         }
-        const size_t whole = HeaderBytes - 1 + length;
+        const size_t whole = MbapHeaderBytes - 1 + length;
         if (Pending.size() < whole) {
             return;
         }
@@ -75,7 +71,7 @@ void TModbusTcpLine::TakeAnswer(const TWireBytes& adu) {
     }
     std::vector<uint8_t> frame;
     frame.push_back(RequestAddress);
-    frame.insert(frame.end(), adu.begin() + HeaderBytes, adu.end());
+    frame.insert(frame.end(), adu.begin() + MbapHeaderBytes, adu.end());
     const uint16_t crc = RtuCrc(frame.data(), frame.size());
     frame.push_back(static_cast<uint8_t>(crc & 0xFF));
     frame.push_back(static_cast<uint8_t>(crc >> ByteBits));

@@ -2,9 +2,20 @@
 
 #include "link/NetworkLine.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dravik {
+
+// The MBAP header before each PDU: transaction, protocol (0 for Modbus), length (two bytes each,
+// most significant first), unit id. The length counts the unit id and the PDU.
+constexpr size_t MbapHeaderBytes = 7;
+constexpr size_t MbapProtocolAt = 2;
+constexpr size_t MbapLengthAt = 4;
+constexpr size_t MbapMostLength = 254; // a unit id and the longest PDU
+// A gateway's own exceptions: no path to the device, the device did not answer.
+constexpr uint8_t GatewayPathUnavailable = 10;
+constexpr uint8_t GatewayTargetSilent = 11;
 
 // modbus-tcp://HOST[:PORT][?unit=N]: Modbus TCP to a gateway. The master's RTU frame loses its
 // address and CRC and gains the MBAP header (a transaction number, the unit id); an answer is

@@ -11,13 +11,13 @@ namespace dravik {
 namespace {
 
 // Telnet (RFC 854) and its options.
-constexpr uint8_t Iac = 255;
-constexpr uint8_t Dont = 254;
-constexpr uint8_t Do = 253;
-constexpr uint8_t Wont = 252;
-constexpr uint8_t Will = 251;
-constexpr uint8_t Sb = 250;
-constexpr uint8_t Se = 240;
+using telnet::Do;
+using telnet::Dont;
+using telnet::Iac;
+using telnet::Sb;
+using telnet::Se;
+using telnet::Will;
+using telnet::Wont;
 constexpr uint8_t OptionBinary = 0;
 constexpr uint8_t OptionSuppressGoAhead = 3;
 constexpr uint8_t OptionComPort = 44;

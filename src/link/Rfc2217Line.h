@@ -7,6 +7,17 @@
 
 namespace dravik {
 
+// Telnet's (RFC 854) command bytes: IAC starts a command, and is doubled in the data.
+namespace telnet {
+constexpr uint8_t Iac = 255;
+constexpr uint8_t Dont = 254;
+constexpr uint8_t Do = 253;
+constexpr uint8_t Wont = 252;
+constexpr uint8_t Will = 251;
+constexpr uint8_t Sb = 250; // a subnegotiation, up to IAC SE
+constexpr uint8_t Se = 240;
+} // namespace telnet
+
 // rfc2217://HOST:PORT: telnet with the COM-port control option (RFC 2217). At the start the far
 // port is set to the line settings (19200 8N1, no flow control) and binary transmission is
 // agreed; before each request the far end purges its buffers. 0xFF is doubled in what goes out

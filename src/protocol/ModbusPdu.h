@@ -15,6 +15,10 @@ constexpr uint8_t FunctionReportSlaveId = 0x41; // sized by its own length byte
 constexpr uint8_t ExceptionBit = 0x80;          // set in the function byte of an exception answer
 constexpr int32_t ExceptionBusy = 6;            // the slave is busy: "try again later"
 
+// Functions the master does not ask, which the traffic view still reads when a line carries them.
+constexpr uint8_t FunctionWriteRegister = 0x06;
+constexpr uint8_t FunctionReportServerId = 0x11;
+
 // Modbus's own bounds for the register count of one request.
 constexpr int32_t MaxReadCount = 125;
 constexpr int32_t MaxWriteCount = 123;

@@ -106,21 +106,7 @@ TfmMain::TfmMain(std::string settingsPath, QWidget* parent)
     CreateToolBar();
     CreateView();
     CreateTree();
-
-    auto* panel = new QWidget(this);
-    auto* panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(0);
-    panelLayout->addWidget(CreateCaptionBar());
-    panelLayout->addWidget(Ui.View);
-
-    auto* client = new QWidget(this);
-    auto* clientLayout = new QHBoxLayout(client);
-    clientLayout->setContentsMargins(0, 0, 0, 0);
-    clientLayout->setSpacing(0);
-    clientLayout->addWidget(Ui.tvConfig);
-    clientLayout->addWidget(panel);
-    setCentralWidget(client);
+    setCentralWidget(CreateClientArea());
     CreateStatusBar();
 
     resize(OpeningSize());
@@ -172,7 +158,10 @@ void TfmMain::CreateActions() {
                    ThemeIcon(QStringLiteral("document-open-recent"), QStyle::SP_BrowserReload));
     SetShortcut(Ui.acHistory, QKeySequence(Qt::CTRL | Qt::Key_H),
                 Ui.acHistory->text()); // H: history
+    ConnectCommands();
+}
 
+void TfmMain::ConnectCommands() {
     const auto command = [this](QAction* action, void (TfmMain::*handler)()) {
         connect(action, &QAction::triggered, this,
                 // A command that copies the view first stores the cell being edited.
@@ -222,6 +211,24 @@ void TfmMain::CreateToolBar() {
         button->setAccessibleName(action->iconText());
     }
     addToolBar(Qt::TopToolBarArea, Ui.ToolBar1);
+}
+
+// The tree on the left; on the right the caption bar over the view's pages.
+QWidget* TfmMain::CreateClientArea() {
+    auto* panel = new QWidget(this);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(CreateCaptionBar());
+    panelLayout->addWidget(Ui.View);
+
+    auto* client = new QWidget(this);
+    auto* clientLayout = new QHBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+    clientLayout->addWidget(Ui.tvConfig);
+    clientLayout->addWidget(panel);
+    return client;
 }
 
 QWidget* TfmMain::CreateCaptionBar() {
@@ -290,7 +297,11 @@ void TfmMain::CreateTree() {
     }
     connect(Ui.tvConfig, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { tvConfigChange(node); });
-    // Tab goes along the toolbar, then to the tree and the page it shows.
+    ChainFocus();
+}
+
+// Tab goes along the toolbar, then to the tree and the page it shows.
+void TfmMain::ChainFocus() {
     QWidget* previous = nullptr;
     for (QAction* action : Ui.ToolBar1->actions()) {
         QWidget* button = Ui.ToolBar1->widgetForAction(action);

@@ -117,13 +117,16 @@ private:
     void acHistoryExecute();
     void tvConfigChange(QTreeWidgetItem* node);
     void CreateActions();
+    void ConnectCommands();
     void SetShortcut(QAction* action, const QKeySequence& keys, const QString& hint);
     void CreateToolBar();
+    QWidget* CreateClientArea();
     QWidget* CreateCaptionBar();
     void CreateStatusBar();
     QSize OpeningSize() const;
     void CreateView();
     void CreateTree();
+    void ChainFocus();
     void FormCreate();
     void FormDestroy();
 

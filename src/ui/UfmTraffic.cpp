@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "ui/ErrorGuard.h"
+#include "ui/FrameTips.h"
 #include "ui/UiLook.h"
 #include "ui/UiText.h"
 
@@ -84,6 +85,23 @@ TfmTraffic::TfmTraffic(QWidget* parent)
     setFont(UiFont());
     resize(InitialSize);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(Spacing);
+    layout->addLayout(BuildPathRow());
+    layout->addWidget(BuildLines(), 1);
+    lblOutcome = new QLabel(this);
+    lblOutcome->setObjectName(QStringLiteral("lblOutcome"));
+    lblOutcome->setWordWrap(true);
+    layout->addWidget(lblOutcome);
+    layout->addLayout(BuildBottomRow());
+    mTraffic->setFocus(); // the lines, not the path, take the keys when the window opens
+
+    ShowLogState(QStringLiteral("Папка журнала:"), LogFolder(), true);
+    Listen();
+}
+
+// The log file's path, what it is, and the way to its folder.
+QLayout* TfmTraffic::BuildPathRow() {
     lblLogState = new QLabel(this);
     lblLogState->setObjectName(QStringLiteral("lblLogState"));
     eLogPath = new QLineEdit(this);
@@ -92,10 +110,18 @@ TfmTraffic::TfmTraffic(QWidget* parent)
     eLogPath->setReadOnly(true);
     btnOpenFolder = new QPushButton(QStringLiteral("Открыть папку"), this);
     btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
-    btnClear = new QPushButton(QStringLiteral("Очистить"), this);
-    btnClear->setObjectName(QStringLiteral("btnClear"));
-    btnClear->setToolTip(QStringLiteral("Очистить окно; файл журнала остаётся как есть"));
+    connect(btnOpenFolder, &QPushButton::clicked, this,
+            [this] { Guarded([this] { btnOpenFolderClick(); }); });
 
+    auto* row = new QHBoxLayout;
+    row->addWidget(lblLogState);
+    row->addWidget(eLogPath, 1);
+    row->addWidget(btnOpenFolder);
+    return row;
+}
+
+// The lines in a fixed-width font of the window's point size, with each frame's meaning on hover.
+QWidget* TfmTraffic::BuildLines() {
     mTraffic = new QPlainTextEdit(this);
     mTraffic->setObjectName(QStringLiteral("mTraffic"));
     mTraffic->setAccessibleName(QStringLiteral("Журнал обмена"));
@@ -105,35 +131,28 @@ TfmTraffic::TfmTraffic(QWidget* parent)
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(font().pointSize());
     mTraffic->setFont(fixed);
-    mTraffic->setFocus(); // the lines, not the path, take the keys when the window opens
+    new TFrameTips(*mTraffic); // owned by the lines, whose mouse it watches
+    return mTraffic;
+}
 
+// The kinds' colours, and the button that empties the window.
+QLayout* TfmTraffic::BuildBottomRow() {
     auto* legend = new QLabel(Legend(palette().color(QPalette::Window)), this);
     legend->setObjectName(QStringLiteral("lblLegend"));
-    lblOutcome = new QLabel(this);
-    lblOutcome->setObjectName(QStringLiteral("lblOutcome"));
-    lblOutcome->setWordWrap(true);
-
-    auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(lblLogState);
-    pathRow->addWidget(eLogPath, 1);
-    pathRow->addWidget(btnOpenFolder);
-    auto* bottomRow = new QHBoxLayout;
-    bottomRow->addWidget(legend, 1);
-    bottomRow->addWidget(btnClear);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(Spacing);
-    layout->addLayout(pathRow);
-    layout->addWidget(mTraffic, 1);
-    layout->addWidget(lblOutcome);
-    layout->addLayout(bottomRow);
-
-    connect(btnOpenFolder, &QPushButton::clicked, this,
-            [this] { Guarded([this] { btnOpenFolderClick(); }); });
+    btnClear = new QPushButton(QStringLiteral("Очистить"), this);
+    btnClear->setObjectName(QStringLiteral("btnClear"));
+    btnClear->setToolTip(QStringLiteral("Очистить окно; файл журнала остаётся как есть"));
     connect(btnClear, &QPushButton::clicked, mTraffic, &QPlainTextEdit::clear);
 
-    ShowLogState(QStringLiteral("Папка журнала:"), LogFolder(), true);
-    // Lines come on the thread that writes them; the window takes them on its own. A call
-    // queued for a window that has gone is dropped with it.
+    auto* row = new QHBoxLayout;
+    row->addWidget(legend, 1);
+    row->addWidget(btnClear);
+    return row;
+}
+
+// Lines come on the thread that writes them; the window takes them on its own. A call queued
+// for a window that has gone is dropped with it.
+void TfmTraffic::Listen() {
     SetLinkLogListener([this](const TLinkLogLine& line) {
         QMetaObject::invokeMethod(
             this, [this, line] { Receive(line); }, Qt::QueuedConnection);

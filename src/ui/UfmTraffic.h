@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -32,12 +33,14 @@ public:
     // The oldest lines go beyond this many, so a long session stays small.
     static constexpr int MaxLines = 10000;
 
-    QLabel* lblLogState; // what the path is: the file, the folder, or a log that is not kept
-    QLineEdit* eLogPath; // read-only: may be selected and copied
-    QPushButton* btnOpenFolder;
-    QPushButton* btnClear;
-    QPlainTextEdit* mTraffic; // one block per line; the block's user state is its kind
-    QLabel* lblOutcome;       // how the last controller command ended
+    // What the path is: the file, the folder, or a log that is not kept.
+    QLabel* lblLogState = nullptr;
+    QLineEdit* eLogPath = nullptr; // read-only: may be selected and copied
+    QPushButton* btnOpenFolder = nullptr;
+    QPushButton* btnClear = nullptr;
+    // One block per line, the block's user state its kind; a frame line tells its meaning on hover.
+    QPlainTextEdit* mTraffic = nullptr;
+    QLabel* lblOutcome = nullptr; // how the last controller command ended
 
     // Opens the folder in the desktop's file manager; tests answer in its place.
     std::function<bool(const QUrl&)> OpenUrl;
@@ -57,6 +60,10 @@ public:
     QString ResultNote() const { return Note; }
 
 private:
+    QLayout* BuildPathRow();
+    QWidget* BuildLines();
+    QLayout* BuildBottomRow();
+    void Listen();
     void AppendLine(const TLinkLogLine& line);
     void ShowLogState(const QString& state, const QString& path, bool kept);
     void btnOpenFolderClick();

@@ -79,6 +79,10 @@ TEST_F(LinkLogListenerTest, HearsAnExchangeLineByLineWithTheFilesBytesWhenEachIs
     EXPECT_EQ(HeardKinds(),
               (std::vector<LogEntryKind>{lkInfo, lkInfo, lkInfo, lkInfo, lkSent, lkReceived, lkInfo,
                                          lkInfo, lkInfo, lkPlain}));
+    // The traffic view reads the bytes back from the lines it hears.
+    EXPECT_EQ(LoggedBytes(Heard.at(4).Text), request);
+    EXPECT_EQ(LoggedBytes(Heard.at(5).Text), reply);
+    EXPECT_EQ(LoggedBytes(Heard.at(3).Text), std::nullopt) << "COM3 подключен";
     for (const TLinkLogLine& line : Heard) {
         EXPECT_EQ(line.Event, TLinkLogEvent::Line);
         EXPECT_EQ(line.Path, LogName);

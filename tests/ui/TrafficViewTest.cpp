@@ -3,6 +3,7 @@
 #include "base/SystemError.h"
 #include "support/Files.h"
 #include "support/Simulator.h"
+#include "ui/FrameTips.h"
 #include "ui/UfmTraffic.h"
 #include "ui/UiText.h"
 
@@ -15,12 +16,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QToolTip>
 
 namespace dravik::test {
 namespace {
@@ -263,6 +267,39 @@ TEST_F(TrafficViewTest, KeepsEveryKindReadableOnLightAndDarkBackgrounds) {
                 << base.name().toStdString() << " kind " << block.userState();
         }
     }
+}
+
+// A frame line tells what it carries while the mouse rests on it; an answer is read with the
+// request before it.
+TEST_F(TrafficViewTest, AFrameLineShowsItsMeaningOnHover) {
+    Simulator simulator;
+    ReadFrom(simulator);
+    Press(Ui().acTraffic);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
+    QPlainTextEdit& lines = *View().mTraffic;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown().size() >= 8; }));
+    QTextBlock request = lines.document()->begin();
+    while (request.isValid() && request.userState() != lkSent) {
+        request = request.next();
+    }
+    ASSERT_TRUE(request.isValid());
+    ASSERT_EQ(request.next().userState(), lkReceived);
+    EXPECT_TRUE(ui::TFrameTips::Meaning(request.previous()).isEmpty()) << "an information line";
+
+    const auto hover = [&](const QTextBlock& line) {
+        QToolTip::hideText();
+        lines.setTextCursor(QTextCursor(line));
+        lines.ensureCursorVisible();
+        const QPoint place = lines.cursorRect(QTextCursor(line)).center();
+        QHelpEvent help(QEvent::ToolTip, place, lines.viewport()->mapToGlobal(place));
+        QApplication::sendEvent(lines.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(request),
+              QStringLiteral("Запрос: функция 3 (чтение регистров), адрес 0x0020, 1 регистр"));
+    EXPECT_EQ(hover(request.next()),
+              QStringLiteral("Ответ: функция 3 (чтение регистров), адрес 0x0020, 1 регистр"));
+    QToolTip::hideText();
 }
 
 // Ctrl+L brings the view back when the user had minimised it.
