@@ -12,6 +12,7 @@
 #include "ui/ConfigView.h"
 #include "ui/ErrorGuard.h"
 #include "ui/NumberEdit.h"
+#include "ui/TankGauges.h"
 #include "ui/UfmConn.h"
 #include "ui/UfmTraffic.h"
 #include "ui/UiLook.h"
@@ -118,7 +119,7 @@ TfmMain::TfmMain(std::string settingsPath, QWidget* parent)
     auto* clientLayout = new QHBoxLayout(client);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
-    clientLayout->addWidget(Ui.tvConfig);
+    clientLayout->addWidget(CreateLeftColumn());
     clientLayout->addWidget(panel);
     setCentralWidget(client);
     CreateStatusBar();
@@ -264,6 +265,19 @@ void TfmMain::CreateStatusBar() {
 // all sixteen tanks; never larger than the screen.
 QSize TfmMain::OpeningSize() const {
     return ClientSize.expandedTo(sizeHint()).boundedTo(screen()->availableGeometry().size());
+}
+
+// The tree above the tanks' picture: the tree's two sections leave the column's height free, and
+// there the picture lies beside the grid without taking the grid's room.
+QWidget* TfmMain::CreateLeftColumn() {
+    auto* column = new QWidget(this);
+    column->setFixedWidth(TreeWidth);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Ui.tvConfig, 1);
+    layout->addWidget(Ui.View->Gauges());
+    return column;
 }
 
 void TfmMain::CreateView() {
@@ -517,6 +531,7 @@ void TfmMain::ShowWriteOutcome(const TControllerCommand& command, const QString&
             ShowLastResult((e.Cancelled ? QStringLiteral("Прервано %1")
                                         : QStringLiteral("Запись не удалась %1"))
                                .arg(time));
+            ShowReadBack(e.Cause);
             throw;
         } catch (...) {
             ShowLastResult(QStringLiteral("Запись не удалась %1").arg(time));
@@ -529,6 +544,17 @@ void TfmMain::ShowWriteOutcome(const TControllerCommand& command, const QString&
     }
     ShowLastResult(QStringLiteral("Записано и проверено %1").arg(time));
     setWindowModified(false);
+    Ui.View->ShowController(std::nullopt); // it holds what the view shows
+}
+
+// A write whose read-back differs draws what the controller kept beside the view.
+void TfmMain::ShowReadBack(const std::exception_ptr& cause) {
+    try {
+        std::rethrow_exception(cause);
+    } catch (const TReadBackDifference& e) {
+        Ui.View->ShowController(e.Held);
+    } catch (...) {
+    }
 }
 
 // Without the copy there is no way back to what the controller held: only the user may decide
@@ -542,6 +568,7 @@ void TfmMain::OfferWriteWithoutCopy(const TControllerCommand& command, const std
 void TfmMain::ShowAlreadyHeld(const QString& time) {
     ShowLastResult(QStringLiteral("Совпадает %1").arg(time));
     setWindowModified(false); // the controller holds what the view shows, as after a write
+    Ui.View->ShowController(std::nullopt);
     ShowNotice(this, AlreadyHeldText());
 }
 
@@ -559,6 +586,10 @@ void TfmMain::ShowComparisonOutcome(const TControllerCommand& command, const QSt
     QStringList differences;
     for (const std::string& difference : command.Differences()) {
         differences.append(FromCp1251(difference));
+    }
+    if (subject == TComparedWith::View) { // a copy's comparison says nothing of the view
+        Ui.View->ShowController(differences.isEmpty() ? std::nullopt
+                                                      : std::optional(command.ControllerTanks()));
     }
     if (beforeWrite) {
         AskBeforeWrite(command, differences, time);

@@ -13,6 +13,7 @@
 #include "ui/UfmHistory.h"
 #include "ui/WriteQuestions.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,7 @@ private:
     void CreateStatusBar();
     QSize OpeningSize() const;
     void CreateView();
+    QWidget* CreateLeftColumn();
     void CreateTree();
     void FormCreate();
     void FormDestroy();
@@ -127,6 +129,7 @@ private:
     void ShowOutcome(const TControllerCommand& command);
     void ShowReadOutcome(const TControllerCommand& command, const QString& time);
     void ShowWriteOutcome(const TControllerCommand& command, const QString& time);
+    void ShowReadBack(const std::exception_ptr& cause);
     void ShowComparisonOutcome(const TControllerCommand& command, const QString& time);
     void AskBeforeWrite(const TControllerCommand& command, const QStringList& differences,
                         const QString& time);
