@@ -224,6 +224,7 @@ void TConfigView::FillScript(TPreparedScript script, const TScriptLines& lines) 
     lvScript->setHidden(script.InEditor);
     mScript->setPlainText(script.EditorText);
     ListedLines->Show(script.InEditor ? TScriptLines() : lines);
+    lvScript->setAccessibleDescription({}); // its marks went with its lines
     lblScriptListed->setText(ScriptListedNote.arg(ListedLines->rowCount()));
     ListedReview = std::move(script.Review);
 }
@@ -361,6 +362,7 @@ void TConfigView::Review() {
     dsTank->SetProblems(std::move(cells));
     ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
     if (IsScriptListed()) {
+        lvScript->setAccessibleDescription(RefusedLinesDescription(lines));
         ListedLines->SetProblems(std::move(lines));
     } else {
         ScriptMarks->SetProblems(std::move(lines));
