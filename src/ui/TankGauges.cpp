@@ -19,7 +19,7 @@ constexpr int MinimumRowHeight = 4; // a squeezed column still shows sixteen bar
 constexpr int ThinLine = 1;
 constexpr int AlarmLine = 3; // «Авария» stands out by its width, not by a colour of its own
 constexpr int GhostLine = 2;
-constexpr int GhostPercent = 40; // of the bar's height, under the window's own levels
+constexpr int GhostPercent = 50; // of the bar's height, under the window's own levels
 const QString WidestNumber = QStringLiteral("16");
 
 // The colours, measured against the common backgrounds (white, #f0f0f0; #1e1e1e to #3c3c3c)
@@ -94,6 +94,25 @@ protected:
         painter.fillRect(rect(), look.Background);
         const bool enabled = State.Tank && State.Tank->active != 0;
         const QColor ink = enabled ? look.Line : look.Disabled;
+        const QRect bar = PaintFrame(painter, ink);
+        if (!State.Tank) {
+            return;
+        }
+        const int ghostHeight = State.Held ? bar.height() * GhostPercent / LevelMax : 0;
+        const QRect own = bar.adjusted(0, 0, 0, -ghostHeight);
+        PaintLevels(painter, own, enabled ? look.Band : look.DisabledBand, ink, look.Refused);
+        if (State.Held) {
+            const QRect ghost(own.left(), own.bottom() + 1, own.width(), ghostHeight);
+            const QPen pen(look.Ghost, GhostLine);
+            for (const int level : {State.Held->hmin, State.Held->hmax, State.Held->hhigh}) {
+                DrawLevel(painter, ghost, level, pen);
+            }
+        }
+    }
+
+private:
+    // The tank's number and its bar's outline; gives the bar.
+    QRect PaintFrame(QPainter& painter, const QColor& ink) {
         const int label = LabelWidth(fontMetrics());
         // Crisp digits in the ink alone, as the lines are: every pixel is one of the look's
         // colours.
@@ -103,33 +122,26 @@ protected:
                          QString::number(Number));
         const QRect bar(label, BarMargin, width() - label - BarMargin, height() - 2 * BarMargin);
         painter.drawRect(bar.adjusted(0, 0, -1, -1));
-        if (!State.Tank) {
-            return;
-        }
-        const int ghostHeight = State.Held ? bar.height() * GhostPercent / LevelMax : 0;
-        const QRect own = bar.adjusted(0, 0, 0, -ghostHeight);
+        return bar;
+    }
+
+    // The band from Hmin to Hmax and the three levels, the refused one in its colour.
+    void PaintLevels(QPainter& painter, const QRect& own, const QColor& band, const QColor& ink,
+                     const QColor& refused) {
         const TTankRecord& tank = *State.Tank;
         if (tank.hmin < tank.hmax) {
-            painter.fillRect(QRect(QPoint(X(bar, tank.hmin), own.top() + 1),
-                                   QPoint(X(bar, tank.hmax), own.bottom() - 1)),
-                             enabled ? look.Band : look.DisabledBand);
+            painter.fillRect(QRect(QPoint(X(own, tank.hmin), own.top() + 1),
+                                   QPoint(X(own, tank.hmax), own.bottom() - 1)),
+                             band);
         }
         const auto colour = [&](int column) {
-            return column == State.RefusedColumn ? look.Refused : ink;
+            return column == State.RefusedColumn ? refused : ink;
         };
         DrawLevel(painter, own, tank.hmin, QPen(colour(TankTableModel::ColHmin), ThinLine));
         DrawLevel(painter, own, tank.hmax, QPen(colour(TankTableModel::ColHmax), ThinLine));
         DrawLevel(painter, own, tank.hhigh, QPen(colour(TankTableModel::ColHhigh), AlarmLine));
-        if (State.Held) {
-            const QRect ghost(own.left(), own.bottom() + 1, own.width(), ghostHeight);
-            const QPen pen(look.Ghost, GhostLine, Qt::DotLine);
-            for (const int level : {State.Held->hmin, State.Held->hmax, State.Held->hhigh}) {
-                DrawLevel(painter, ghost, level, pen);
-            }
-        }
     }
 
-private:
     // Where a level lies on the bar; a level outside 0..100 sits at the rim.
     static int X(const QRect& bar, int level) {
         return bar.left() + std::clamp(level, 0, LevelMax) * (bar.width() - 1) / LevelMax;

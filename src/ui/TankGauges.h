@@ -32,9 +32,9 @@ struct TGaugeLook {
 
 // The sixteen tanks as gauges from 0 to 100 %, one a row: the band from Hmin to Hmax, the three
 // levels as lines («Авария» the thick one), a disabled tank grey, a level the write would refuse
-// red, and, after a comparison that differs, the controller's levels as dashed lines under the
-// window's. A picture only: values are typed in the table. Each gauge tells its values in its
-// tooltip and to a screen reader (its accessible description).
+// red, and, after a comparison that differs, the controller's levels as lines in the lower half
+// of the bar, under the window's. A picture only: values are typed in the table. Each gauge tells
+// its values in its tooltip and to a screen reader (its accessible description).
 class TTankGauges : public QWidget {
     Q_OBJECT
 

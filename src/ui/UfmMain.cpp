@@ -272,6 +272,14 @@ QSize TfmMain::OpeningSize() const {
 QWidget* TfmMain::CreateLeftColumn() {
     auto* column = new QWidget(this);
     column->setFixedWidth(TreeWidth);
+    // The tree takes the height the picture leaves, never less than its sections need: its own
+    // wish for height would make the window taller than the grid needs.
+    QSizePolicy policy = Ui.tvConfig->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Ignored);
+    Ui.tvConfig->setSizePolicy(policy);
+    const QAbstractItemView* rows = Ui.tvConfig; // the tree hides the hint the view makes public
+    Ui.tvConfig->setMinimumHeight(rows->sizeHintForRow(0) * Ui.tvConfig->topLevelItemCount() +
+                                  2 * Ui.tvConfig->frameWidth());
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -549,11 +557,15 @@ void TfmMain::ShowWriteOutcome(const TControllerCommand& command, const QString&
 
 // A write whose read-back differs draws what the controller kept beside the view.
 void TfmMain::ShowReadBack(const std::exception_ptr& cause) {
+    if (!cause) {
+        return;
+    }
     try {
         std::rethrow_exception(cause);
     } catch (const TReadBackDifference& e) {
         Ui.View->ShowController(e.Held);
     } catch (...) {
+        // Any other cause read nothing back: what the controller holds is not known.
     }
 }
 

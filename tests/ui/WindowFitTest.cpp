@@ -86,7 +86,8 @@ TEST_P(WindowFitTest, ShowsEveryTankAndEveryDigit) {
     EXPECT_TRUE(Window->screen()->availableGeometry().contains(Window->geometry()));
 }
 
-// The tanks' picture under the tree: sixteen gauges, each as high as its number needs, none cut.
+// The tanks' picture under the tree: sixteen gauges, each as high as its number needs, none cut,
+// and the tree's sections whole above it.
 TEST_P(WindowFitTest, ShowsEveryGaugeWhole) {
     Show(Full());
     QWidget* picture = View().Gauges();
@@ -100,6 +101,12 @@ TEST_P(WindowFitTest, ShowsEveryGaugeWhole) {
         EXPECT_TRUE(gauge->isVisible()) << tank + 1;
         EXPECT_GE(gauge->height(), gauge->fontMetrics().height()) << tank + 1;
         EXPECT_TRUE(picture->rect().contains(gauge->geometry())) << tank + 1;
+    }
+    QTreeWidget* tree = Ui().tvConfig; // above the picture, both sections in sight
+    for (int node = 0; node < tree->topLevelItemCount(); ++node) {
+        EXPECT_TRUE(
+            tree->viewport()->rect().contains(tree->visualItemRect(tree->topLevelItem(node))))
+            << node;
     }
 }
 
