@@ -555,18 +555,21 @@ void TfmMain::ShowWriteOutcome(const TControllerCommand& command, const QString&
     Ui.View->ShowController(std::nullopt); // it holds what the view shows
 }
 
-// A write whose read-back differs draws what the controller kept beside the view.
+// A write that stopped part way: a read-back that differs draws what the controller kept beside
+// the view; any other cause read nothing back, and the levels the look before the write drew may
+// no longer be the controller's.
 void TfmMain::ShowReadBack(const std::exception_ptr& cause) {
-    if (!cause) {
-        return;
-    }
+    std::optional<TTankRecords> held;
     try {
-        std::rethrow_exception(cause);
+        if (cause) {
+            std::rethrow_exception(cause);
+        }
     } catch (const TReadBackDifference& e) {
-        Ui.View->ShowController(e.Held);
+        held = e.Held;
     } catch (...) {
-        // Any other cause read nothing back: what the controller holds is not known.
+        held = std::nullopt; // nothing was read back
     }
+    Ui.View->ShowController(held);
 }
 
 // Without the copy there is no way back to what the controller held: only the user may decide

@@ -101,11 +101,13 @@ TEST_F(TankGaugesTest, DrawsDisabledTanksGreyAndRefusedLevelsRed) {
     EXPECT_TRUE(Draws(4, look.Refused));
     EXPECT_FALSE(Draws(0, look.Refused));
 
-    ASSERT_NE(TypeInto(0, TankTableModel::ColHmin, QStringLiteral("4x")), nullptr);
+    QLineEdit* editor = TypeInto(0, TankTableModel::ColHmin, QStringLiteral("4x"));
+    ASSERT_NE(editor, nullptr);
     View().Review();
     EXPECT_TRUE(Heard(0).contains(QStringLiteral("'4x' is not a valid integer value")))
         << Heard(0).toStdString();
     EXPECT_TRUE(Draws(0, look.Refused));
+    QTest::keyClick(editor, Qt::Key_Escape); // the text goes, rather than being refused later
 }
 
 // After a comparison that differs the controller's levels stand beside the window's; a new read
@@ -128,6 +130,25 @@ TEST_F(TankGaugesTest, ShowsTheControllersLevelsAfterAComparisonUntilTheNextRead
 
     Run(Ui().acIcRead);
     EXPECT_EQ(Heard(1), QStringLiteral("Резервуар 2: Hmin 20, Hmax 60, Авария 85"));
+    EXPECT_FALSE(Draws(1, Look().Ghost));
+}
+
+// The look before a write shows them too; a write that succeeds takes them away, since the
+// controller then holds what the window shows.
+TEST_F(TankGaugesTest, ShowsTheControllersLevelsBeforeAWriteAndDropsThemAfterIt) {
+    Simulator simulator;
+    MapComOne(simulator);
+    Run(Ui().acIcRead);
+    ASSERT_NE(TypeInto(1, TankTableModel::ColHmin, QStringLiteral("33")), nullptr);
+    bool write = false;
+    Window->WriteQuestion = [&](QWidget*, const QStringList&) { return write; };
+    Run(Ui().acIcWrite);
+    EXPECT_TRUE(Heard(1).endsWith(QStringLiteral("; в контроллере: Hmin 20, Hmax 60, Авария 85")))
+        << Heard(1).toStdString();
+    write = true;
+    Run(Ui().acIcWrite);
+    ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+    EXPECT_EQ(Heard(1), QStringLiteral("Резервуар 2: Hmin 33, Hmax 60, Авария 85"));
     EXPECT_FALSE(Draws(1, Look().Ghost));
 }
 
