@@ -19,6 +19,9 @@ struct TTankRecord {
     bool operator==(const TTankRecord&) const = default;
 };
 
+// The sixteen tanks of one configuration, by index.
+using TTankRecords = std::array<TTankRecord, TankCount>;
+
 // The script as text lines (Windows-1251), in the order they were added; duplicates and empty
 // lines are kept.
 class TScriptLines {
@@ -45,7 +48,7 @@ private:
 // user) and the scheme script.
 class TTerminalConfig {
 public:
-    std::array<TTankRecord, TankCount> Tanks{};
+    TTankRecords Tanks{};
     TScriptLines Script;
 
     void Clear();

@@ -176,7 +176,8 @@ TWriteImage ReadBack(TTerminal& terminal, const TWriteImage& sent) {
     return held;
 }
 
-void RaiseDifferences(const std::vector<std::string>& differences) {
+void RaiseDifferences(const TWriteImage& sent, const TWriteImage& held) {
+    const std::vector<std::string> differences = ImageDifferences(sent, held);
     if (differences.empty()) {
         return;
     }
@@ -184,7 +185,7 @@ void RaiseDifferences(const std::vector<std::string>& differences) {
     for (const std::string& difference : differences) {
         message += LineBreak + difference;
     }
-    throw TReadBackDifference(message);
+    throw TReadBackDifference(message, ImageTanks(held));
 }
 
 // The copy of what the controller held, before anything is written to it.
@@ -210,7 +211,7 @@ void SendAndProve(TTerminal& terminal, const std::vector<TWriteStep>& steps,
         for (; done < steps.size(); ++done) {
             steps[done].Send();
         }
-        RaiseDifferences(ImageDifferences(image, ReadBack(terminal, image)));
+        RaiseDifferences(image, ReadBack(terminal, image));
     } catch (const Exception& e) {
         // A refusal by the controller is an answer: that block did not land.
         const bool refused = dynamic_cast<const TExceptionAnswer*>(&e) != nullptr;
@@ -263,14 +264,19 @@ std::vector<std::string> WriteConfig(TTerminal& terminal, const TTerminalConfig&
     return changes;
 }
 
-std::vector<std::string> VerifyConfig(TTerminal& terminal, const TTerminalConfig& config) {
+TComparison CompareConfig(TTerminal& terminal, const TTerminalConfig& config) {
     const TWriteImage image = MakeWriteImage(config, CheckConfig(config));
-    std::vector<std::string> differences;
+    TComparison found;
     WithConnection(terminal, [&] {
-        differences = ImageDifferences(image, ReadBack(terminal, image));
-        return Cp1251(differences.empty() ? SameAsController : UnlikeController);
+        const TWriteImage held = ReadBack(terminal, image);
+        found = {ImageDifferences(image, held), ImageTanks(held)};
+        return Cp1251(found.Differences.empty() ? SameAsController : UnlikeController);
     });
-    return differences;
+    return found;
+}
+
+std::vector<std::string> VerifyConfig(TTerminal& terminal, const TTerminalConfig& config) {
+    return CompareConfig(terminal, config).Differences;
 }
 
 } // namespace dravik

@@ -23,6 +23,17 @@ void ReadConfig(TTerminal& terminal, TTerminalConfig& config);
 // written. A failure after a first acknowledged write is a TPartialWrite.
 std::vector<std::string> WriteConfig(TTerminal& terminal, const TTerminalConfig& config);
 
+// What a comparison found: the differences, named as ImageDifferences names them, and the tanks
+// the controller holds.
+struct TComparison {
+    std::vector<std::string> Differences;
+    TTankRecords Held{};
+};
+
+// Reads what a write of config would leave in the controller and gives the differences with the
+// controller's tanks; raises, before the port opens, where the write would refuse.
+TComparison CompareConfig(TTerminal& terminal, const TTerminalConfig& config);
+
 // Reads what a write of config would leave in the controller and names every difference
 // (see ImageDifferences); raises, before the port opens, where the write would refuse.
 std::vector<std::string> VerifyConfig(TTerminal& terminal, const TTerminalConfig& config);

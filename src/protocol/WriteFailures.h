@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Exception.h"
+#include "config/TerminalConfig.h"
 
 #include <exception>
 #include <string>
@@ -16,10 +17,13 @@ public:
 };
 
 // The controller acknowledged the write but holds something else, as its read-back showed; the
-// message names each difference.
+// message names each difference, Held gives the tanks the read-back found.
 class TReadBackDifference : public Exception {
 public:
-    using Exception::Exception;
+    explicit TReadBackDifference(const std::string& message, const TTankRecords& held = {})
+        : Exception(message), Held(held) {}
+
+    TTankRecords Held;
 };
 
 // The parts of a write by what became of them: acknowledged, sent without an answer (the

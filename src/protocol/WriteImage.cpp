@@ -65,6 +65,15 @@ TWriteImage MakeWriteImage(const TTerminalConfig& config, const TEncodedScript& 
     return image;
 }
 
+TTankRecords ImageTanks(const TWriteImage& image) {
+    TTankRecords tanks;
+    for (size_t i = 0; i < TankCount; ++i) {
+        tanks[i] = TankAt(image, i);
+        tanks[i].active = Enabled(image.Mask, i) ? 1 : 0;
+    }
+    return tanks;
+}
+
 std::vector<std::string> ImageDifferences(const TWriteImage& sent, const TWriteImage& held) {
     std::vector<std::string> out;
     for (size_t i = 0; i < TankCount; ++i) {

@@ -22,6 +22,9 @@ struct TWriteImage {
 // The image of a configuration that has passed the check, with its script's bytes.
 TWriteImage MakeWriteImage(const TTerminalConfig& config, const TEncodedScript& script);
 
+// The tanks the image holds, as a read takes them (enabled by the mask).
+TTankRecords ImageTanks(const TWriteImage& image);
+
 // Every difference between what a write sends and what the controller holds, compared as a read
 // takes them: the low byte of a tank's second register (the midpoint, which a read ignores and a
 // controller may compute itself) is left out. Named in the user's terms with both values, tank

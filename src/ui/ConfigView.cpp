@@ -8,6 +8,7 @@
 #include "ui/ScriptListModel.h"
 #include "ui/ScriptMarks.h"
 #include "ui/TankCellDelegate.h"
+#include "ui/TankGauges.h"
 #include "ui/TankTableModel.h"
 #include "ui/UiLook.h"
 #include "ui/UiText.h"
@@ -67,7 +68,8 @@ TConfigView::TConfigView(QWidget* parent) : QStackedWidget(parent) {
     connect(ReviewTimer, &QTimer::timeout, this, [this] { Guarded([this] { Review(); }); });
     tsTank = AddPage("tsTank", QStringLiteral("Резервуары"), CreateTankPage());
     tsScript = AddPage("tsScript", QStringLiteral("Схема"), CreateScriptPage());
-    FillScript({}, {}); // the editor, empty, until a script comes
+    TankGauges = new TTankGauges(this); // the window's layout takes it where it belongs
+    FillScript({}, {});                 // the editor, empty, until a script comes
 }
 
 QWidget* TConfigView::CreateTankPage() {
@@ -209,6 +211,7 @@ void TConfigView::Show(const TTerminalConfig& config, TPreparedScript script) {
     DBGridEh1->setCurrentIndex(dsTank->index(0, std::max(DBGridEh1->currentIndex().column(), 0)));
     FitGrid();
     FillScript(std::move(script), config.Script);
+    ShowTanksPicture();
     ReviewTimer->start();
 }
 
@@ -221,6 +224,7 @@ void TConfigView::FillScript(TPreparedScript script, const TScriptLines& lines) 
     lvScript->setHidden(script.InEditor);
     mScript->setPlainText(script.EditorText);
     ListedLines->Show(script.InEditor ? TScriptLines() : lines);
+    lvScript->setAccessibleDescription({}); // its marks went with its lines
     lblScriptListed->setText(ScriptListedNote.arg(ListedLines->rowCount()));
     ListedReview = std::move(script.Review);
 }
@@ -229,7 +233,19 @@ void TConfigView::Clear() {
     const QScopedValueRollback filling(Filling, true);
     dsTank->Clear();
     FillScript({}, {});
+    TankGauges->ShowController(std::nullopt);
+    ShowTanksPicture();
     ReviewTimer->start();
+}
+
+// The picture follows every change at once, a number still being typed included; its refused
+// levels follow the review, as the grid's marks do.
+void TConfigView::ShowTanksPicture() {
+    TankGauges->ShowTanks(HasTanks() ? std::optional(ShownTanks().Tanks) : std::nullopt);
+}
+
+void TConfigView::ShowController(const std::optional<TTankRecords>& held) {
+    TankGauges->ShowController(held);
 }
 
 // Rows as high as the grid's font needs; columns at least as wide as their titles and the widest
@@ -304,6 +320,7 @@ void TConfigView::Changed() {
     if (!Filling) {
         emit Edited();
     }
+    ShowTanksPicture();
     ReviewTimer->start();
 }
 
@@ -341,9 +358,11 @@ void TConfigView::Review() {
         cells[refusal->first] = refusal->second;
     }
     TankCells->MarkEditor(cells);
+    TankGauges->ShowProblems(cells);
     dsTank->SetProblems(std::move(cells));
     ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
     if (IsScriptListed()) {
+        lvScript->setAccessibleDescription(RefusedLinesDescription(lines));
         ListedLines->SetProblems(std::move(lines));
     } else {
         ScriptMarks->SetProblems(std::move(lines));

@@ -4,6 +4,7 @@
 #include "protocol/ConfigCheck.h"
 #include "ui/ScriptEditorText.h"
 
+#include <optional>
 #include <string>
 
 #include <QStackedWidget>
@@ -18,12 +19,14 @@ namespace dravik::ui {
 
 class TScriptListModel;
 class TScriptMarks;
+class TTankGauges;
 class TankCellDelegate;
 class TankTableModel;
 
 // The editing of one configuration: the tank grid on one page, the script on the other, the marks
 // of what a write would refuse and the script's size line. The configuration lives in these
-// controls alone; Config() reads it out, Show() puts one in. The window knows only this API.
+// controls alone; Config() reads it out, Show() puts one in. The window knows only this API. The
+// tanks' picture (Gauges()) follows the grid as the user types; the window places it.
 class TConfigView : public QStackedWidget {
     Q_OBJECT
 
@@ -38,7 +41,7 @@ public:
     TTerminalConfig CommitEdit();
     // Whether a cell's editor holds typed text not stored yet, a number or not.
     bool HasPendingEdit() const;
-    // Replaces what is shown; neither is an edit.
+    // Replaces what is shown; neither is an edit. The controller's tanks drawn beside go.
     void Show(const TTerminalConfig& config);
     // The same with the script made ready (a load makes it so on its own thread).
     void Show(const TTerminalConfig& config, TPreparedScript script);
@@ -46,6 +49,9 @@ public:
     // Every problem for which a write would refuse the configuration shown, one a line, in the
     // order the write meets them, with the cursor put on the first; empty when it would go ahead.
     std::string WriteRefusal();
+    // Draws what the controller holds beside the tanks shown, after a comparison or a write's
+    // read-back that differs, until the view is shown a configuration or cleared; none: drops it.
+    void ShowController(const std::optional<TTankRecords>& held);
     // Whether the grid holds the sixteen tanks (after a read or a load).
     bool HasTanks() const;
     // Marks what the write would refuse and shows the script's size now, rather than after the
@@ -65,6 +71,7 @@ public:
     TScriptMarks* Marks() const { return ScriptMarks; }
     QLabel* ScriptSize() const { return lblScriptSize; }
     QWidget* TankPage() const { return tsTank; }
+    TTankGauges* Gauges() const { return TankGauges; }
     QWidget* ScriptPage() const { return tsScript; }
 
 signals:
@@ -84,6 +91,7 @@ private:
     TTerminalConfig ShownTanks() const; // the tanks with the number being typed, no script
     TConfigReview CurrentReview() const;
     void Changed();
+    void ShowTanksPicture();
     void ShowScriptSize(int bytes, int badLines, int firstBadLine);
 
     TankTableModel* dsTank = nullptr;
@@ -98,6 +106,7 @@ private:
     QListView* lvScript = nullptr;
     TScriptListModel* ListedLines = nullptr;
     TConfigReview ListedReview; // the check's findings in a listed script, which cannot change
+    TTankGauges* TankGauges = nullptr; // placed by the window, fed here
     QWidget* tsTank;
     QWidget* tsScript;
     QTimer* ReviewTimer;

@@ -57,9 +57,12 @@ void TControllerCommand::Transfer(TTerminal& terminal) {
     case TCommandKind::Write:
         Found = WriteConfig(terminal, Input.Config);
         break;
-    case TCommandKind::Compare:
-        Found = VerifyConfig(terminal, Input.Config);
+    case TCommandKind::Compare: {
+        TComparison found = CompareConfig(terminal, Input.Config);
+        Found = std::move(found.Differences);
+        Held = found.Held;
         break;
+    }
     }
 }
 

@@ -65,6 +65,8 @@ public:
     // Once a comparison has finished: what the controller holds otherwise than the configuration;
     // once a write has: what it wrote (none: the controller held it already).
     const std::vector<std::string>& Differences() const { return Found; }
+    // Once a comparison has finished: the tanks the controller holds.
+    const TTankRecords& ControllerTanks() const { return Held; }
     // Once a read has finished: why its copy was not kept (Windows-1251); empty when it was, or
     // when none was to be kept.
     const std::string& CopyFailure() const { return CopyError; }
@@ -81,6 +83,7 @@ private:
     TCancellation Cancellation;
     std::exception_ptr Error;
     std::vector<std::string> Found;
+    TTankRecords Held{};
     std::string CopyError;
     std::thread Thread;
 };

@@ -19,7 +19,9 @@ void TScriptListModel::SetProblems(std::map<int, QString> problems) {
     for (const auto* marks : {&problems, &Problems}) {
         for (const auto& [row, text] : *marks) {
             if (row < rowCount()) {
-                emit dataChanged(index(row), index(row), {Qt::BackgroundRole, Qt::ToolTipRole});
+                emit dataChanged(
+                    index(row), index(row),
+                    {Qt::BackgroundRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
             }
         }
     }
@@ -38,6 +40,7 @@ QVariant TScriptListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return ShownLine(Script[index.row()]);
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: // a screen reader says why the line is refused
         return problem == Problems.end() ? QVariant() : QVariant(problem->second);
     case Qt::BackgroundRole:
         return problem == Problems.end() ? QVariant() : QVariant(RefusedBackground);

@@ -11,7 +11,7 @@ namespace dravik::ui {
 
 // The lines of a script too large for the editor, one row each, for a list that lays out only
 // the rows in sight. The lines are shown, never edited; a line the write would refuse is marked
-// as the editor marks it, with its problem as the tooltip.
+// as the editor marks it, with its problem as the tooltip and the accessible description.
 class TScriptListModel : public QAbstractListModel {
     Q_OBJECT
 

@@ -9,8 +9,24 @@ namespace dravik::ui {
 namespace {
 
 const QColor MarkColour(Qt::red);
+// The lines a description names: more are of no use to a listener, who moves to them instead.
+constexpr int DescribedLinesMax = 10;
 
 } // namespace
+
+QString RefusedLinesDescription(const std::map<int, QString>& problems) {
+    QStringList lines;
+    for (const auto& [line, problem] : problems) {
+        if (lines.size() == DescribedLinesMax) {
+            lines.append(QStringLiteral("… и ещё %1").arg(problems.size() - DescribedLinesMax));
+            break;
+        }
+        // A message of several lines is read as one.
+        lines.append(
+            QStringLiteral("Строка %1: %2").arg(line + 1).arg(QString(problem).replace('\n', ' ')));
+    }
+    return lines.join('\n');
+}
 
 TScriptMarks::TScriptMarks(QPlainTextEdit& editor)
     : QObject(&editor), Editor(editor), Viewport(editor.viewport()) {
@@ -20,6 +36,7 @@ TScriptMarks::TScriptMarks(QPlainTextEdit& editor)
 void TScriptMarks::SetProblems(std::map<int, QString> problems) {
     Problems = std::move(problems);
     ShowMarks();
+    Editor.setAccessibleDescription(RefusedLinesDescription(Problems));
 }
 
 QString TScriptMarks::Problem(int line) const {

@@ -9,8 +9,13 @@ class QPlainTextEdit;
 
 namespace dravik::ui {
 
+// The refused lines as a screen reader hears them, counted from 1, one a line: «Строка 3:
+// <problem>»; the first few, then how many more. Empty when no line is refused.
+QString RefusedLinesDescription(const std::map<int, QString>& problems);
+
 // The lines of the script editor that the write would refuse: each is underlined with a wave and
-// shows its problem as a tooltip when the mouse rests on it.
+// shows its problem as a tooltip when the mouse rests on it; the editor's accessible description
+// names them (RefusedLinesDescription).
 class TScriptMarks : public QObject {
     Q_OBJECT
 

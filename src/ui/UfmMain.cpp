@@ -12,6 +12,7 @@
 #include "ui/ConfigView.h"
 #include "ui/ErrorGuard.h"
 #include "ui/NumberEdit.h"
+#include "ui/TankGauges.h"
 #include "ui/UfmConn.h"
 #include "ui/UfmTraffic.h"
 #include "ui/UiLook.h"
@@ -226,7 +227,7 @@ QWidget* TfmMain::CreateClientArea() {
     auto* clientLayout = new QHBoxLayout(client);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
-    clientLayout->addWidget(Ui.tvConfig);
+    clientLayout->addWidget(CreateLeftColumn());
     clientLayout->addWidget(panel);
     return client;
 }
@@ -271,6 +272,27 @@ void TfmMain::CreateStatusBar() {
 // all sixteen tanks; never larger than the screen.
 QSize TfmMain::OpeningSize() const {
     return ClientSize.expandedTo(sizeHint()).boundedTo(screen()->availableGeometry().size());
+}
+
+// The tree above the tanks' picture: the tree's two sections leave the column's height free, and
+// there the picture lies beside the grid without taking the grid's room.
+QWidget* TfmMain::CreateLeftColumn() {
+    auto* column = new QWidget(this);
+    column->setFixedWidth(TreeWidth);
+    // The tree takes the height the picture leaves, never less than its sections need: its own
+    // wish for height would make the window taller than the grid needs.
+    QSizePolicy policy = Ui.tvConfig->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Ignored);
+    Ui.tvConfig->setSizePolicy(policy);
+    const QAbstractItemView* rows = Ui.tvConfig; // the tree hides the hint the view makes public
+    Ui.tvConfig->setMinimumHeight(rows->sizeHintForRow(0) * Ui.tvConfig->topLevelItemCount() +
+                                  2 * Ui.tvConfig->frameWidth());
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Ui.tvConfig, 1);
+    layout->addWidget(Ui.View->Gauges());
+    return column;
 }
 
 void TfmMain::CreateView() {
@@ -528,6 +550,7 @@ void TfmMain::ShowWriteOutcome(const TControllerCommand& command, const QString&
             ShowLastResult((e.Cancelled ? QStringLiteral("Прервано %1")
                                         : QStringLiteral("Запись не удалась %1"))
                                .arg(time));
+            ShowReadBack(e.Cause);
             throw;
         } catch (...) {
             ShowLastResult(QStringLiteral("Запись не удалась %1").arg(time));
@@ -540,6 +563,24 @@ void TfmMain::ShowWriteOutcome(const TControllerCommand& command, const QString&
     }
     ShowLastResult(QStringLiteral("Записано и проверено %1").arg(time));
     setWindowModified(false);
+    Ui.View->ShowController(std::nullopt); // it holds what the view shows
+}
+
+// A write that stopped part way: a read-back that differs draws what the controller kept beside
+// the view; any other cause read nothing back, and the levels the look before the write drew may
+// no longer be the controller's.
+void TfmMain::ShowReadBack(const std::exception_ptr& cause) {
+    std::optional<TTankRecords> held;
+    try {
+        if (cause) {
+            std::rethrow_exception(cause);
+        }
+    } catch (const TReadBackDifference& e) {
+        held = e.Held;
+    } catch (...) {
+        held = std::nullopt; // nothing was read back
+    }
+    Ui.View->ShowController(held);
 }
 
 // Without the copy there is no way back to what the controller held: only the user may decide
@@ -553,6 +594,7 @@ void TfmMain::OfferWriteWithoutCopy(const TControllerCommand& command, const std
 void TfmMain::ShowAlreadyHeld(const QString& time) {
     ShowLastResult(QStringLiteral("Совпадает %1").arg(time));
     setWindowModified(false); // the controller holds what the view shows, as after a write
+    Ui.View->ShowController(std::nullopt);
     ShowNotice(this, AlreadyHeldText());
 }
 
@@ -570,6 +612,10 @@ void TfmMain::ShowComparisonOutcome(const TControllerCommand& command, const QSt
     QStringList differences;
     for (const std::string& difference : command.Differences()) {
         differences.append(FromCp1251(difference));
+    }
+    if (subject == TComparedWith::View) { // a copy's comparison says nothing of the view
+        Ui.View->ShowController(differences.isEmpty() ? std::nullopt
+                                                      : std::optional(command.ControllerTanks()));
     }
     if (beforeWrite) {
         AskBeforeWrite(command, differences, time);

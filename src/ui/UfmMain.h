@@ -14,6 +14,7 @@
 #include "ui/WriteQuestions.h"
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,6 +126,7 @@ private:
     void CreateStatusBar();
     QSize OpeningSize() const;
     void CreateView();
+    QWidget* CreateLeftColumn();
     void CreateTree();
     void ChainFocus();
     void FormCreate();
@@ -136,6 +138,7 @@ private:
     void ShowOutcome(const TControllerCommand& command);
     void ShowReadOutcome(const TControllerCommand& command, const QString& time);
     void ShowWriteOutcome(const TControllerCommand& command, const QString& time);
+    void ShowReadBack(const std::exception_ptr& cause);
     void ShowComparisonOutcome(const TControllerCommand& command, const QString& time);
     void AskBeforeWrite(const TControllerCommand& command, const QStringList& differences,
                         const QString& time);

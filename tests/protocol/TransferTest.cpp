@@ -4,6 +4,7 @@
 #include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
+#include "protocol/WriteFailures.h"
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/Simulator.h"
@@ -212,6 +213,36 @@ TEST_F(TransferTest, VerifyAgreesAfterAWriteAndNamesWhatChangedSince) {
     EXPECT_EQ(differences,
               (std::vector<std::string>{W("Резервуар 1, Hmax: ожидалось 50, в контроллере 60"),
                                         W("Скрипт, байт 3: ожидалось 02, в контроллере 03")}));
+}
+
+// A comparison and a read-back that differs both give the tanks the controller holds, for the
+// window to draw beside its own.
+TEST_F(TransferTest, AComparisonAndAFailedReadBackGiveTheControllersTanks) {
+    {
+        test::Simulator sim;
+        Attach(sim);
+        TTerminalConfig other = Sample();
+        other.Tanks[0].hmax = 60;
+        ASSERT_EQ(MessageOf([&] { WriteConfig(Terminal, other); }), "<no exception>");
+        TComparison found;
+        ASSERT_EQ(MessageOf([&] { found = CompareConfig(Terminal, Sample()); }), "<no exception>");
+        EXPECT_EQ(found.Differences.size(), 1U);
+        EXPECT_EQ(found.Held, other.Tanks);
+    }
+    test::Simulator stuck({"--fault", "stuck=47"}); // tank 6's alarm level stays 0
+    Attach(stuck);
+    TTankRecords held{};
+    try {
+        WriteConfig(Terminal, Sample());
+    } catch (const TPartialWrite& e) {
+        try {
+            std::rethrow_exception(e.Cause);
+        } catch (const TReadBackDifference& difference) {
+            held = difference.Held;
+        }
+    }
+    EXPECT_EQ(held[0], (TTankRecord{1, 10, 50, 90}));
+    EXPECT_EQ(held[5], (TTankRecord{1, 10, 11, 0}));
 }
 
 TEST_F(TransferTest, AnEmptyScriptLeavesTheScriptAreaAlone) {

@@ -2,9 +2,12 @@
 // sight, at the opening size or after the window has grown to hold them.
 #include "WindowFixture.h"
 #include "support/Simulator.h"
+#include "ui/TankGauges.h"
 
 #include <fstream>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -81,6 +84,30 @@ TEST_P(WindowFitTest, ShowsEveryTankAndEveryDigit) {
     EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
     EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(Window->screen()->availableGeometry().contains(Window->geometry()));
+}
+
+// The tanks' picture under the tree: sixteen gauges, each as high as its number needs, none cut,
+// and the tree's sections whole above it.
+TEST_P(WindowFitTest, ShowsEveryGaugeWhole) {
+    Show(Full());
+    QWidget* picture = View().Gauges();
+    ASSERT_TRUE(picture->isVisible());
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(face->childCount(), TankCount);
+    for (int tank = 0; tank < TankCount; ++tank) {
+        auto* gauge = qobject_cast<QWidget*>(face->child(tank)->object());
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_TRUE(gauge->isVisible()) << tank + 1;
+        EXPECT_GE(gauge->height(), gauge->fontMetrics().height()) << tank + 1;
+        EXPECT_TRUE(picture->rect().contains(gauge->geometry())) << tank + 1;
+    }
+    QTreeWidget* tree = Ui().tvConfig; // above the picture, both sections in sight
+    for (int node = 0; node < tree->topLevelItemCount(); ++node) {
+        EXPECT_TRUE(
+            tree->viewport()->rect().contains(tree->visualItemRect(tree->topLevelItem(node))))
+            << node;
+    }
 }
 
 TEST_P(WindowFitTest, OpensAtTheGivenSizeOrLarger) {
