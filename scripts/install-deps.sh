@@ -14,7 +14,8 @@ packages=(
     xvfb xauth
     clang-format clang-tidy shellcheck
     locales libc-l10n
-    librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev
+    librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev shared-mime-info
+    debhelper fakeroot lintian devscripts
 )
 
 sudo=""
