@@ -13,8 +13,9 @@ namespace dravik::app {
 namespace {
 
 const char* const Usage =
-    "Usage: dravik_conf [--from-menu] [Qt options]\n"
-    "Configures the tank-level controller over a serial line in a window.\n"
+    "Usage: dravik_conf [--from-menu] [Qt options] [FILE]\n"
+    "Configures the tank-level controller over a serial line in a window; FILE, a\n"
+    "configuration file (.cfg), is opened in it.\n"
     "  --from-menu  write the link logs to $XDG_STATE_HOME/dravik_conf (by default\n"
     "               ~/.local/state/dravik_conf) instead of the current directory\n"
     "  --help       print this text and exit\n"
@@ -54,6 +55,19 @@ std::optional<int> AnswerWithoutWindow(int argc, char* argv[]) {
 
 bool StartedFromMenu(int argc, char* argv[]) {
     return HasOption(argc, argv, "--from-menu");
+}
+
+std::optional<std::string> FileToOpen(int argc, char* argv[]) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (optionsEnded || !argument.starts_with('-')) {
+            return std::string(argument);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace dravik::app

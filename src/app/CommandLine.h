@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace dravik::app {
 
@@ -12,5 +13,10 @@ namespace dravik::app {
 std::optional<int> AnswerWithoutWindow(int argc, char* argv[]);
 
 bool StartedFromMenu(int argc, char* argv[]);
+
+// The configuration file to open at the start: the one argument that is not an option, as the
+// file manager gives it (after --, every argument is a file). Looked at once Qt has taken its own
+// options out of argv.
+std::optional<std::string> FileToOpen(int argc, char* argv[]);
 
 } // namespace dravik::app

@@ -629,12 +629,12 @@ void TfmMain::acLoadFromFileExecute() {
     if (fileName.isEmpty()) {
         return;
     }
-    LoadIntoView(fileName);
+    OpenFile(fileName);
 }
 
 // The file is read and parsed on a thread of its own while the window goes on; the view, which
 // the load will replace, takes no edits meanwhile.
-void TfmMain::LoadIntoView(const QString& fileName) {
+void TfmMain::OpenFile(const QString& fileName) {
     LoadThen(fileName, &TfmMain::LoadFinished);
 }
 
@@ -683,7 +683,7 @@ void TfmMain::OpenFromHistory(const std::string& path) {
     if (!MayReplaceView()) {
         return;
     }
-    LoadIntoView(QFile::decodeName(path.c_str()));
+    OpenFile(QFile::decodeName(path.c_str()));
 }
 
 // The copy against the controller, the view untouched: F7's comparison with another record. The
