@@ -11,6 +11,7 @@
 #include "ui/ConfigLoad.h"
 #include "ui/ConfigView.h"
 #include "ui/ErrorGuard.h"
+#include "ui/HelpWindow.h"
 #include "ui/NumberEdit.h"
 #include "ui/UfmConn.h"
 #include "ui/UfmTraffic.h"
@@ -172,6 +173,9 @@ void TfmMain::CreateActions() {
                    ThemeIcon(QStringLiteral("document-open-recent"), QStyle::SP_BrowserReload));
     SetShortcut(Ui.acHistory, QKeySequence(Qt::CTRL | Qt::Key_H),
                 Ui.acHistory->text()); // H: history
+    Ui.acHelp = MakeAction(this, "acHelp", QStringLiteral("Справка"),
+                           ThemeIcon(QStringLiteral("help-contents"), QStyle::SP_DialogHelpButton));
+    SetShortcut(Ui.acHelp, QKeySequence::HelpContents, Ui.acHelp->text());
 
     const auto command = [this](QAction* action, void (TfmMain::*handler)()) {
         connect(action, &QAction::triggered, this,
@@ -185,6 +189,7 @@ void TfmMain::CreateActions() {
     command(Ui.acIcCompare, &TfmMain::acIcCompareExecute);
     command(Ui.acTraffic, &TfmMain::acTrafficExecute);
     command(Ui.acHistory, &TfmMain::acHistoryExecute);
+    command(Ui.acHelp, &TfmMain::acHelpExecute);
     command(Ui.acConfig, &TfmMain::acConfigExecute);
     command(Ui.acWriteToFile, &TfmMain::acWriteToFileExecute);
     command(Ui.acLoadFromFile, &TfmMain::acLoadFromFileExecute);
@@ -206,10 +211,10 @@ void TfmMain::CreateToolBar() {
     Ui.ToolBar1->setFixedHeight(ToolBarHeight);
     Ui.ToolBar1->setIconSize(ToolIconSize);
     Ui.ToolBar1->setStyleSheet(ToolBarStyle);
-    for (QAction* action :
-         {Ui.acLoadFromFile, Ui.acWriteToFile, static_cast<QAction*>(nullptr), Ui.acConfig,
-          static_cast<QAction*>(nullptr), Ui.acIcRead, Ui.acIcWrite, Ui.acIcCompare,
-          static_cast<QAction*>(nullptr), Ui.acTraffic, Ui.acHistory}) {
+    for (QAction* action : {Ui.acLoadFromFile, Ui.acWriteToFile, static_cast<QAction*>(nullptr),
+                            Ui.acConfig, static_cast<QAction*>(nullptr), Ui.acIcRead, Ui.acIcWrite,
+                            Ui.acIcCompare, static_cast<QAction*>(nullptr), Ui.acTraffic,
+                            Ui.acHistory, static_cast<QAction*>(nullptr), Ui.acHelp}) {
         if (action == nullptr) {
             Ui.ToolBar1->addSeparator();
             continue;
@@ -707,6 +712,16 @@ void TfmMain::CompareLoaded(const QString& fileName) {
 }
 
 // The traffic window is shown beside the main one and brought to the front.
+void TfmMain::acHelpExecute() {
+    if (Ui.fmHelp == nullptr) {
+        Ui.fmHelp = new THelpWindow(this);
+    }
+    Ui.fmHelp->setWindowState(Ui.fmHelp->windowState() & ~Qt::WindowMinimized);
+    Ui.fmHelp->show();
+    Ui.fmHelp->raise();
+    Ui.fmHelp->activateWindow();
+}
+
 void TfmMain::acTrafficExecute() {
     // Brought back from the task bar too, as the key promises.
     Ui.fmTraffic->setWindowState(Ui.fmTraffic->windowState() & ~Qt::WindowMinimized);

@@ -112,6 +112,7 @@ private:
     void acLoadFromFileExecute();
     void acTrafficExecute();
     void acHistoryExecute();
+    void acHelpExecute();
     void tvConfigChange(QTreeWidgetItem* node);
     void CreateActions();
     void SetShortcut(QAction* action, const QKeySequence& keys, const QString& hint);
