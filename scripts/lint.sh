@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 echo "=== lint: clang-format"
-git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+scripts/list-sources.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 echo "=== lint: layers"
 scripts/check-layers.sh
