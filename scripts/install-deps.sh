@@ -16,6 +16,7 @@ packages=(
     locales libc-l10n
     librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev shared-mime-info
     debhelper fakeroot lintian devscripts
+    bash-completion
 )
 
 sudo=""

@@ -13,7 +13,8 @@ echo "=== lint: layers"
 scripts/check-layers.sh
 
 echo "=== lint: shellcheck"
-shellcheck scripts/*.sh bench/*.sh .ci/run
+shellcheck scripts/*.sh bench/*.sh tests/tools/*.sh .ci/run
+shellcheck -s bash data/completion/dravik_cli
 
 echo "=== lint: clang-tidy"
 if [ ! -f build/dev/compile_commands.json ]; then
