@@ -39,7 +39,7 @@ for layer in "${!allowed[@]}"; do
                 echo "$file:$line: $layer includes $included"
                 status=1
             fi
-        done < <(git ls-files -- "$root/$layer/*.cpp" "$root/$layer/*.h" | xargs -r grep -nH '^#include')
+        done < <(scripts/list-sources.sh "$root/$layer/*.cpp" "$root/$layer/*.h" | xargs -0 -r grep -nH '^#include')
     done
 done
 exit "$status"

@@ -14,13 +14,26 @@ packages=(
     xvfb xauth
     clang-format clang-tidy shellcheck
     locales libc-l10n
-    librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev
+    librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev shared-mime-info
+    debhelper fakeroot lintian devscripts
+    bash-completion
 )
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
 fi
+
+# Without root, apt-get needs sudo; say what to do instead of sudo's "command not found".
+need_root() {
+    if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+        echo "Missing Debian packages: $1" >&2
+        echo "Installing them needs root, and sudo is not installed. Run this script as root" >&2
+        echo "(su -c '$0'), or as root install sudo (apt-get install sudo) and add yourself" >&2
+        echo "to the group sudo (adduser $(id -un) sudo), then log in again." >&2
+        exit 1
+    fi
+}
 
 # The tests run the programs under a Russian and an English locale: their system error texts
 # must arrive in the program's code page whatever the locale.
@@ -34,6 +47,7 @@ generate_locales() {
     if [ ${#missing_locales[@]} -eq 0 ]; then
         return
     fi
+    need_root "locales ${missing_locales[*]}"
     for l in "${missing_locales[@]}"; do
         $sudo sed -i "s/^# *${l} UTF-8/${l} UTF-8/" /etc/locale.gen
     done
@@ -52,6 +66,7 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
+need_root "${missing[*]}"
 echo "Installing missing packages: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -2,7 +2,7 @@
 # Installs a configured build folder (default build/dev) into a scratch prefix and checks what a
 # desktop and a packager would meet there: the menu entry with desktop-file-validate (and that its
 # Exec names the installed program), the AppStream metadata with appstreamcli, the manual pages
-# with groff's warnings made fatal.
+# (each in English and in Russian) with groff's warnings made fatal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,8 +26,12 @@ for metainfo in "$share"/metainfo/*.metainfo.xml; do
 done
 
 for page in "$share"/man/man1/*.1; do
-    # groff -z -ww: format for nothing, with every warning on; any output is a fault.
-    warnings="$(LC_ALL=C.UTF-8 groff -z -ww -man -Tutf8 "$page" 2>&1)"
+    [ -f "$share/man/ru/man1/$(basename "$page")" ] || fail "$page has no Russian page"
+done
+for page in "$share"/man/man1/*.1 "$share"/man/ru/man1/*.1; do
+    # groff -z -ww: format for nothing, with every warning on; any output is a fault. -Kutf8: the
+    # Russian pages are UTF-8, as man-db's preconv reads them.
+    warnings="$(LC_ALL=C.UTF-8 groff -z -ww -man -Tutf8 -Kutf8 "$page" 2>&1)"
     [ -z "$warnings" ] || fail "$page: $warnings"
 done
 

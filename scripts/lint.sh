@@ -7,13 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 echo "=== lint: clang-format"
-git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+scripts/list-sources.sh '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 echo "=== lint: layers"
 scripts/check-layers.sh
 
 echo "=== lint: shellcheck"
-shellcheck scripts/*.sh bench/*.sh .ci/run
+shellcheck scripts/*.sh bench/*.sh tests/tools/*.sh .ci/run
+shellcheck -s bash data/completion/dravik_cli
 
 echo "=== lint: clang-tidy"
 if [ ! -f build/dev/compile_commands.json ]; then

@@ -16,17 +16,36 @@ run_dir="${XDG_RUNTIME_DIR:-/tmp}/dravik_sim-$(id -u)"
 link="$run_dir/com1"
 mkdir -p "$run_dir"
 
+# A simulator left by an earlier run that was killed still holds the link: it is stopped, and
+# its link removed, so that nothing of it passes for this run's. One whose run is still going
+# is left alone.
+pid_file="$run_dir/sim.pid"
+if [ -f "$pid_file" ]; then
+    read -r old_sim old_run <"$pid_file" || true
+    if [ -n "${old_run:-}" ] && [ -d "/proc/$old_run" ] && [ "$old_run" != "$$" ] &&
+        grep -q run.sh "/proc/$old_run/cmdline" 2>/dev/null; then
+        echo "Another scripts/run.sh (process $old_run) is using the simulator; close its window first." >&2
+        exit 1
+    fi
+    if [ "$(cat "/proc/${old_sim:-0}/comm" 2>/dev/null)" = "dravik_sim" ]; then
+        kill "$old_sim" 2>/dev/null || true
+    fi
+fi
+rm -f "$link" "$pid_file"
+
 # The controller keeps what was written to it in its state file, from one run to the next.
-"$bin/dravik_sim" --link "$link" --state "$run_dir/state.txt" --pace >"$run_dir/sim.out" 2>&1 &
+sim_out="$(mktemp "$run_dir/sim.XXXXXX")"
+"$bin/dravik_sim" --link "$link" --state "$run_dir/state.txt" --pace >"$sim_out" 2>&1 &
 sim=$!
-trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+echo "$sim $$" >"$pid_file"
+trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$sim_out" "$pid_file"' EXIT
 trap 'exit 130' INT TERM HUP
 
-# It prints the link once it answers.
+# It prints its link once it answers: this run's own output, in a file of its own.
 for _ in $(seq 100); do
-    [ -s "$run_dir/sim.out" ] && break
+    grep -qF "$link" "$sim_out" && break
     if ! kill -0 "$sim" 2>/dev/null; then
-        cat "$run_dir/sim.out" >&2
+        cat "$sim_out" >&2
         echo "The simulator did not start." >&2
         exit 1
     fi

@@ -15,5 +15,8 @@ done
 echo "=== the installed menu entry, metadata and manual pages"
 scripts/lint-desktop.sh build/dev
 
+echo "=== the Debian packages: lintian, hardening, install and purge"
+scripts/check-packages.sh
+
 echo "=== fuzz: every input parser for a bounded number of runs"
 scripts/fuzz.sh

@@ -2,6 +2,7 @@
 #include "app/CommandAtExit.h"
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
+#include "app/FileAtStart.h"
 #include "app/InterruptSignals.h"
 #include "app/ProgramIcon.h"
 #include "app/ReadAtStart.h"
@@ -32,7 +33,7 @@ void SetUpApplication(QApplication& application) {
 
 // Runs the window until it closes. A signal closes it as the user's close does, without the
 // question about a changed view, and the program then reports the signal's status.
-int RunWindow(dravik::ui::TfmMain& window) {
+int RunWindow(dravik::ui::TfmMain& window, int argc, char* argv[]) {
     using dravik::app::TInterruptSignals;
     int signalStatus = 0;
     TInterruptSignals interrupts;
@@ -47,6 +48,7 @@ int RunWindow(dravik::ui::TfmMain& window) {
     });
     const dravik::app::TCommandAtExit commandAtExit(window);
     window.show();
+    dravik::app::OpenFileAtStart(window, argc, argv);
     dravik::app::ReadAtStartWhenAsked(window);
     const int status = QApplication::exec();
     // The last window's close quits with 0 as well; the signal's status is the one to report.
@@ -70,7 +72,7 @@ int Main(int argc, char* argv[]) {
     if (!dravik::ui::Guarded([&] { fmMain = std::make_unique<dravik::ui::TfmMain>(); })) {
         return EXIT_FAILURE;
     }
-    return RunWindow(*fmMain);
+    return RunWindow(*fmMain, argc, argv);
 }
 
 } // namespace

@@ -9,6 +9,7 @@ namespace dravik::ui {
 
 class TConfigView;
 class TfmTraffic;
+class THelpWindow;
 
 // The main window's fixed controls, made once with the window and owned by it (Qt's parents).
 // The window reaches them here, and tests through the window's one accessor; their object names
@@ -23,11 +24,13 @@ struct TMainControls {
     QAction* acLoadFromFile = nullptr;
     QAction* acTraffic = nullptr; // shows «Журнал обмена»
     QAction* acHistory = nullptr; // shows «История», the kept configurations
+    QAction* acHelp = nullptr;    // shows «Справка», the user's guide
     QTreeWidget* tvConfig = nullptr;
     QLabel* lblConfigCaption = nullptr;
     QLabel* lblLastResult = nullptr; // the port with its device, and the last command's result
     TConfigView* View = nullptr;     // pcConfig: the grid and the script, the editing itself
     TfmTraffic* fmTraffic = nullptr; // a window of its own, listening from the start
+    THelpWindow* fmHelp = nullptr;   // made when first asked for
 };
 
 } // namespace dravik::ui

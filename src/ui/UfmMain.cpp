@@ -11,6 +11,7 @@
 #include "ui/ConfigLoad.h"
 #include "ui/ConfigView.h"
 #include "ui/ErrorGuard.h"
+#include "ui/HelpWindow.h"
 #include "ui/NumberEdit.h"
 #include "ui/TankGauges.h"
 #include "ui/UfmConn.h"
@@ -159,6 +160,9 @@ void TfmMain::CreateActions() {
                    ThemeIcon(QStringLiteral("document-open-recent"), QStyle::SP_BrowserReload));
     SetShortcut(Ui.acHistory, QKeySequence(Qt::CTRL | Qt::Key_H),
                 Ui.acHistory->text()); // H: history
+    Ui.acHelp = MakeAction(this, "acHelp", QStringLiteral("Справка"),
+                           ThemeIcon(QStringLiteral("help-contents"), QStyle::SP_DialogHelpButton));
+    SetShortcut(Ui.acHelp, QKeySequence::HelpContents, Ui.acHelp->text());
     ConnectCommands();
 }
 
@@ -175,6 +179,7 @@ void TfmMain::ConnectCommands() {
     command(Ui.acIcCompare, &TfmMain::acIcCompareExecute);
     command(Ui.acTraffic, &TfmMain::acTrafficExecute);
     command(Ui.acHistory, &TfmMain::acHistoryExecute);
+    command(Ui.acHelp, &TfmMain::acHelpExecute);
     command(Ui.acConfig, &TfmMain::acConfigExecute);
     command(Ui.acWriteToFile, &TfmMain::acWriteToFileExecute);
     command(Ui.acLoadFromFile, &TfmMain::acLoadFromFileExecute);
@@ -196,10 +201,10 @@ void TfmMain::CreateToolBar() {
     Ui.ToolBar1->setFixedHeight(ToolBarHeight);
     Ui.ToolBar1->setIconSize(ToolIconSize);
     Ui.ToolBar1->setStyleSheet(ToolBarStyle);
-    for (QAction* action :
-         {Ui.acLoadFromFile, Ui.acWriteToFile, static_cast<QAction*>(nullptr), Ui.acConfig,
-          static_cast<QAction*>(nullptr), Ui.acIcRead, Ui.acIcWrite, Ui.acIcCompare,
-          static_cast<QAction*>(nullptr), Ui.acTraffic, Ui.acHistory}) {
+    for (QAction* action : {Ui.acLoadFromFile, Ui.acWriteToFile, static_cast<QAction*>(nullptr),
+                            Ui.acConfig, static_cast<QAction*>(nullptr), Ui.acIcRead, Ui.acIcWrite,
+                            Ui.acIcCompare, static_cast<QAction*>(nullptr), Ui.acTraffic,
+                            Ui.acHistory, static_cast<QAction*>(nullptr), Ui.acHelp}) {
         if (action == nullptr) {
             Ui.ToolBar1->addSeparator();
             continue;
@@ -696,12 +701,12 @@ void TfmMain::acLoadFromFileExecute() {
     if (fileName.isEmpty()) {
         return;
     }
-    LoadIntoView(fileName);
+    OpenFile(fileName);
 }
 
 // The file is read and parsed on a thread of its own while the window goes on; the view, which
 // the load will replace, takes no edits meanwhile.
-void TfmMain::LoadIntoView(const QString& fileName) {
+void TfmMain::OpenFile(const QString& fileName) {
     LoadThen(fileName, &TfmMain::LoadFinished);
 }
 
@@ -750,7 +755,7 @@ void TfmMain::OpenFromHistory(const std::string& path) {
     if (!MayReplaceView()) {
         return;
     }
-    LoadIntoView(QFile::decodeName(path.c_str()));
+    OpenFile(QFile::decodeName(path.c_str()));
 }
 
 // The copy against the controller, the view untouched: F7's comparison with another record. The
@@ -774,6 +779,16 @@ void TfmMain::CompareLoaded(const QString& fileName) {
 }
 
 // The traffic window is shown beside the main one and brought to the front.
+void TfmMain::acHelpExecute() {
+    if (Ui.fmHelp == nullptr) {
+        Ui.fmHelp = new THelpWindow(this);
+    }
+    Ui.fmHelp->setWindowState(Ui.fmHelp->windowState() & ~Qt::WindowMinimized);
+    Ui.fmHelp->show();
+    Ui.fmHelp->raise();
+    Ui.fmHelp->activateWindow();
+}
+
 void TfmMain::acTrafficExecute() {
     // Brought back from the task bar too, as the key promises.
     Ui.fmTraffic->setWindowState(Ui.fmTraffic->windowState() & ~Qt::WindowMinimized);

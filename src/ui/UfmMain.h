@@ -86,6 +86,9 @@ public:
     void AbandonCommand();
     // True from the start of a file's load until the view shows it or the failure is shown.
     bool IsLoading() const { return Load != nullptr; }
+    // Loads a configuration file into the view as «Загрузить из файла» does, without its dialog
+    // and without asking about the view: for a file named when the window starts.
+    void OpenFile(const QString& fileName);
 
     void DisableCommands();
     // Enables the commands for the window's state: write and compare need the sixteen tanks.
@@ -116,6 +119,7 @@ private:
     void acLoadFromFileExecute();
     void acTrafficExecute();
     void acHistoryExecute();
+    void acHelpExecute();
     void tvConfigChange(QTreeWidgetItem* node);
     void CreateActions();
     void ConnectCommands();
@@ -144,7 +148,6 @@ private:
                         const QString& time);
     void OfferWriteWithoutCopy(const TControllerCommand& command, const std::string& why);
     void ShowAlreadyHeld(const QString& time);
-    void LoadIntoView(const QString& fileName);
     void LoadFinished(const QString& fileName);
     void LoadThen(const QString& fileName, void (TfmMain::*use)(const QString&));
     void CompareLoaded(const QString& fileName);

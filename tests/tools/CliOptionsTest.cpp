@@ -73,6 +73,34 @@ TEST_F(CliOptionsTest, VersionAndHelpAnswerWhateverElseIsGiven) {
     }
 }
 
+// The help's first line under an environment: Russian (UTF-8) under a Russian locale, English
+// otherwise; a usage error stays English with its English message.
+TEST_F(CliOptionsTest, HelpIsInTheLanguageOfTheLocale) {
+    if (std::system("locale -a 2>/dev/null | grep -qix ru_RU.utf8") != 0) {
+        GTEST_SKIP() << "ru_RU.UTF-8 is not generated (scripts/install-deps.sh does it)";
+    }
+    const std::string russian =
+        "Использование: dravik_cli read [-p N] [-d ПУТЬ] [--log-dir ПАПКА] [-o ФАЙЛ]\n";
+    const std::string english =
+        "Usage: dravik_cli read [-p N] [-d PATH] [--log-dir DIR] [-o FILE]\n";
+    const struct {
+        const char* Environment;
+        const std::string& FirstLine;
+    } cases[] = {
+        {"env -u LC_ALL -u LC_MESSAGES LANG=ru_RU.UTF-8 ", russian},
+        {"env LC_ALL=C LANG=ru_RU.UTF-8 ", english},
+        {"env -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8 ", english},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Environment);
+        const CliRun run = Cli("--help", "/dev/null", "cli.out", c.Environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), c.FirstLine);
+    }
+    const CliRun fault = Cli("--bogus", "/dev/null", "cli.out", "env LANG=ru_RU.UTF-8 ");
+    EXPECT_EQ(fault.err.rfind("dravik_cli: unknown option --bogus\n\nUsage:", 0), 0u) << fault.err;
+}
+
 TEST_F(CliOptionsTest, EveryFormOfAnOptionMeansTheSame) {
     Simulator sim;
     const std::string& link = sim.Link();

@@ -30,6 +30,7 @@ TEST_F(KeyboardTest, EveryCommandHasAKeyNamedInItsTooltip) {
         {Ui().acWriteToFile, QKeySequence(Qt::CTRL | Qt::Key_S), "Сохранить в файл (Ctrl+S)"},
         {Ui().acTraffic, QKeySequence(Qt::CTRL | Qt::Key_L), "Журнал обмена (Ctrl+L)"},
         {Ui().acHistory, QKeySequence(Qt::CTRL | Qt::Key_H), "История (Ctrl+H)"},
+        {Ui().acHelp, QKeySequence(Qt::Key_F1), "Справка (F1)"},
     };
     Window->OpenDialog1 = [](QWidget*) { return QString(); };
     Window->SaveDialog1 = [](QWidget*) { return QString(); };
@@ -61,13 +62,14 @@ TEST_F(KeyboardTest, TabGoesAlongTheToolbarToTheTreeAndThePage) {
     QWidget* first = Ui().ToolBar1->widgetForAction(Ui().acLoadFromFile);
     first->setFocus(Qt::TabFocusReason);
     QList<QWidget*> visited{QApplication::focusWidget()};
-    for (int step = 0; step < 10; ++step) {
+    for (int step = 0; step < 12; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(QApplication::focusWidget());
     }
     QList<QWidget*> expected;
-    for (QAction* command : {Ui().acLoadFromFile, Ui().acWriteToFile, Ui().acConfig, Ui().acIcRead,
-                             Ui().acIcWrite, Ui().acIcCompare, Ui().acTraffic, Ui().acHistory}) {
+    for (QAction* command :
+         {Ui().acLoadFromFile, Ui().acWriteToFile, Ui().acConfig, Ui().acIcRead, Ui().acIcWrite,
+          Ui().acIcCompare, Ui().acTraffic, Ui().acHistory, Ui().acHelp}) {
         expected.append(Ui().ToolBar1->widgetForAction(command));
     }
     expected.append(Ui().tvConfig);

@@ -1,10 +1,16 @@
 #include "WindowFixture.h"
+#include "base/Version.h"
+#include "ui/HelpWindow.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -43,7 +49,7 @@ TEST_F(MainWindowTest, StartsOnTheTankPageWithAnEmptyViewAndWriteDisabled) {
 // Their keys and tooltips: KeyboardTest.
 TEST_F(MainWindowTest, OffersTheCommandsInTheToolbarInOrder) {
     const QList<QAction*> actions = Ui().ToolBar1->actions();
-    ASSERT_EQ(actions.size(), 11);
+    ASSERT_EQ(actions.size(), 13);
     EXPECT_EQ(actions[0], Ui().acLoadFromFile);
     EXPECT_EQ(actions[1], Ui().acWriteToFile);
     EXPECT_TRUE(actions[2]->isSeparator());
@@ -55,10 +61,33 @@ TEST_F(MainWindowTest, OffersTheCommandsInTheToolbarInOrder) {
     EXPECT_TRUE(actions[8]->isSeparator());
     EXPECT_EQ(actions[9], Ui().acTraffic); // the traffic view, after the controller commands
     EXPECT_EQ(actions[10], Ui().acHistory);
-    for (QAction* command : {Ui().acLoadFromFile, Ui().acWriteToFile, Ui().acConfig, Ui().acIcRead,
-                             Ui().acIcWrite, Ui().acIcCompare, Ui().acTraffic, Ui().acHistory}) {
+    EXPECT_TRUE(actions[11]->isSeparator());
+    EXPECT_EQ(actions[12], Ui().acHelp);
+    for (QAction* command :
+         {Ui().acLoadFromFile, Ui().acWriteToFile, Ui().acConfig, Ui().acIcRead, Ui().acIcWrite,
+          Ui().acIcCompare, Ui().acTraffic, Ui().acHistory, Ui().acHelp}) {
         EXPECT_FALSE(command->icon().isNull()) << command->objectName().toStdString();
     }
+}
+
+// «Справка» shows the guide compiled into the program; «О программе» names the version and the
+// licence.
+TEST_F(MainWindowTest, HelpShowsTheGuideAndAboutTheVersionAndLicence) {
+    Press(Ui().acHelp);
+    ASSERT_NE(Ui().fmHelp, nullptr);
+    EXPECT_TRUE(Ui().fmHelp->isVisible());
+    EXPECT_TRUE(Ui().fmHelp->tbGuide->toPlainText().startsWith(
+        QStringLiteral("dravik_conf: руководство пользователя")));
+    EXPECT_TRUE(Ui().fmHelp->tbGuide->toPlainText().contains(QStringLiteral("Сетевые линии")));
+
+    QTest::mouseClick(Ui().fmHelp->btnAbout, Qt::LeftButton);
+    auto* about = Ui().fmHelp->findChild<QMessageBox*>(QStringLiteral("mbAbout"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->text().contains(QStringLiteral("dravik_conf ") + ProgramVersion));
+    EXPECT_TRUE(about->text().contains(QStringLiteral("MIT")));
+    about->close();
+    Press(Ui().acHelp); // once more: the same window, brought back
+    EXPECT_EQ(Window->findChildren<ui::THelpWindow*>().size(), 1);
 }
 
 TEST_F(MainWindowTest, SwitchesPagesByTheSectionTree) {

@@ -39,5 +39,9 @@ TOptions ParseOptions(int argc, char** argv);
 extern const char* const Synopsis;
 // What the help says of the configuration commands after the synopsis.
 extern const char* const UsageDetails;
+// The help's first lines and what follows them, in Russian (UTF-8), for a Russian locale; a usage
+// error shows the English synopsis below its English message.
+extern const char* const RussianSynopsis;
+extern const char* const RussianUsageDetails;
 
 } // namespace dravik::cli

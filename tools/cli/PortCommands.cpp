@@ -177,6 +177,20 @@ const char* const PortCommandsUsage =
     "  --json           print a JSON array instead of the table\n"
     "  --settings FILE  read the port map from FILE, not the window's settings\n";
 
+const char* const RussianPortCommandsUsage =
+    "\nПоиск контроллера:\n"
+    "  dravik_cli ports [--json] [--settings ФАЙЛ]\n"
+    "      Перечислить последовательные устройства: номер COM, устройство, имя by-id,\n"
+    "      изготовитель и модель, и свободно ли оно, недоступно (и почему) или занято\n"
+    "      другой программой.\n"
+    "  dravik_cli scan [--json] [--settings ФАЙЛ] [--log-dir ПАПКА]\n"
+    "      Спросить все свободные устройства одновременно, подключён ли к ним контроллер\n"
+    "      (одно чтение, 19200 8N1), и вывести те, где он ответил; код завершения 1, если\n"
+    "      не ответил ни один.\n"
+    "\n"
+    "  --json           вывести массив JSON вместо таблицы\n"
+    "  --settings ФАЙЛ  читать карту номеров из ФАЙЛА, а не из настроек окна\n";
+
 int RunPortCommand(const TOptions& options, const std::string& settingsPath,
                    const TCancellation* cancellation) {
     return options.Command == "scan" ? Scan(options, settingsPath, cancellation)

@@ -16,5 +16,6 @@ int RunPortCommand(const TOptions& options, const std::string& settingsPath,
 
 // Their lines of the usage text.
 extern const char* const PortCommandsUsage;
+extern const char* const RussianPortCommandsUsage; // the same in Russian (UTF-8)
 
 } // namespace dravik::cli

@@ -8,6 +8,7 @@
 #include "WriteReport.h"
 #include "base/Cancellation.h"
 #include "base/Exception.h"
+#include "base/MessageLanguage.h"
 #include "base/ProgramGuard.h"
 #include "base/Text.h"
 #include "base/Version.h"
@@ -224,8 +225,10 @@ int Check(const TOptions& o) {
 
 int Run(const TOptions& o) {
     if (o.Help) {
-        WriteStandardOutput(std::string(cli::Synopsis) + cli::UsageDetails +
-                            cli::PortCommandsUsage);
+        WriteStandardOutput(
+            InUserLanguage(std::string(cli::Synopsis) + cli::UsageDetails + cli::PortCommandsUsage,
+                           std::string(cli::RussianSynopsis) + cli::RussianUsageDetails +
+                               cli::RussianPortCommandsUsage));
         return ExitSuccess;
     }
     if (o.Version) {

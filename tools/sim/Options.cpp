@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "RegisterState.h"
+#include "base/MessageLanguage.h"
 #include "base/Version.h"
 
 #include <cerrno>
@@ -33,6 +34,33 @@ const char* const Usage =
     "  --tcp PORT       serve the same registers as Modbus TCP on 127.0.0.1:PORT (unit 32 or\n"
     "                   255), as a gateway would; prints modbus-tcp://127.0.0.1:PORT when ready\n"
     "Ends on SIGINT or SIGTERM.\n";
+
+const char* const RussianUsage =
+    "Использование: dravik_sim --link ПУТЬ [--state ФАЙЛ] [--pace] [--turnaround МС]\n"
+    "                          [--fault F]...\n"
+    "               dravik_sim --tcp ПОРТ [--state ФАЙЛ]\n"
+    "               dravik_sim --help | --version\n"
+    "  --link ПУТЬ      сделать ПУТЬ символической ссылкой на терминал симулятора; путь\n"
+    "                   выводится, когда симулятор готов\n"
+    "  --state ФАЙЛ     регистры, с которых начать; файл записывается при запуске, после\n"
+    "                   каждой записи и при выходе; строки \"<регистр> 0x<значение>\" для 32,\n"
+    "                   36..67 и 256..355\n"
+    "  --pace           отвечать побайтно со скоростью линии 19200 бод 8N1\n"
+    "  --turnaround МС  с --pace пауза перед ответом (по умолчанию 5)\n"
+    "  --fault F        silent | badcrc | wrongaddr | exception=N | drop=K (пропустить первые\n"
+    "                   K запросов) | hangup=K (ответить на K запросов, отключиться на\n"
+    "                   следующем и вернуться на новом терминале за той же ссылкой)\n"
+    "                   | echo (возвращать каждый запрос раньше всего остального, как\n"
+    "                   двухпроводный адаптер) | late=МС (отвечать через МС мс после запроса)\n"
+    "                   | trickle=МС (посылать ответ по одному байту каждые МС мс)\n"
+    "                   | stuck=R (регистр R сохраняет значение при записи, которую всё же\n"
+    "                   подтверждает)\n"
+    "                   | busy=R[:N] (отвечать исключением 6, «занято», на запись, которая\n"
+    "                   затрагивает регистр R: на первые N таких записей или на каждую)\n"
+    "  --tcp ПОРТ       обслуживать те же регистры как Modbus TCP на 127.0.0.1:ПОРТ\n"
+    "                   (устройство 32 или 255), как шлюз; когда готов, выводит\n"
+    "                   modbus-tcp://127.0.0.1:ПОРТ\n"
+    "Завершается по SIGINT или SIGTERM.\n";
 
 int ParseNumber(const std::string& text, const std::string& what) {
     char* end = nullptr;
@@ -134,7 +162,7 @@ Options ParseOptions(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--help" || a == "-h") {
-            Answer(Usage);
+            Answer(dravik::InUserLanguage(Usage, RussianUsage));
         } else if (a == "--version") {
             Answer(std::string("dravik_sim ") + dravik::ProgramVersion + "\n");
         } else if (a == "--link") {
