@@ -20,7 +20,7 @@ std::string UserMessagesLocale() {
     const char* current = std::setlocale(LC_MESSAGES, nullptr);
     const std::string previous = current != nullptr ? current : "C";
     const char* user = std::setlocale(LC_MESSAGES, "");
-    const std::string name = user != nullptr ? user : "";
+    std::string name = user != nullptr ? user : "";
     std::setlocale(LC_MESSAGES, previous.c_str());
     return name;
 }

@@ -24,6 +24,7 @@ namespace {
 std::optional<std::string> FileIn(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "dravik_conf");
     std::vector<char*> argv;
+    argv.reserve(arguments.size());
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
