@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset fuzz, clang) and runs each over its seed corpus.
-#   scripts/fuzz.sh            a bounded run of every target, as the test command does
+#   scripts/fuzz.sh            every target for DRAVIK_FUZZ_SECONDS (default 30) seconds, as the
+#                              test command does: bounded by time, so a growing corpus does not
+#                              make the stage slower
 #   scripts/fuzz.sh 600        every target for 600 seconds
 #   scripts/fuzz.sh 0 NAME     one target until stopped (Ctrl+C)
 # New inputs go to build/fuzz/corpus/<name>; crashes to build/fuzz/crashes. Keep a crash as a
@@ -10,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-}"
 only="${2:-}"
-runs="${DRAVIK_FUZZ_RUNS:-100000}"
+default_seconds="${DRAVIK_FUZZ_SECONDS:-30}"
 
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
@@ -26,12 +28,7 @@ for seeds in tests/fuzz/corpus/*/; do
     work="build/fuzz/corpus/${name}"
     mkdir -p "$work"
     if [ -z "$seconds" ]; then
-        target_runs="$runs"
-        # An exchange runs the whole channel and log per input, a hundred times the codec's cost.
-        if [ "$name" = transaction ] && [ -z "${DRAVIK_FUZZ_RUNS:-}" ]; then
-            target_runs=20000
-        fi
-        limit=(-runs="$target_runs")
+        limit=(-max_total_time="$default_seconds")
     elif [ "$seconds" = 0 ]; then
         limit=()
     else

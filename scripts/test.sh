@@ -18,5 +18,5 @@ scripts/lint-desktop.sh build/dev
 echo "=== the Debian packages: lintian, hardening, install and purge"
 scripts/check-packages.sh
 
-echo "=== fuzz: every input parser for a bounded number of runs"
+echo "=== fuzz: every input parser for a bounded time"
 scripts/fuzz.sh

@@ -6,11 +6,12 @@
 #include "link/LineAddress.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
-#include <regex>
+#include <string_view>
 #include <unistd.h>
 
 namespace dravik {
@@ -19,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t LastPortNumber = UINT8_MAX;
-const std::regex DeviceName("ttyS[0-9]+|ttyUSB[0-9]+|ttyACM[0-9]+");
+// The kernel's names of serial lines: one of these and a number.
+constexpr std::array<std::string_view, 3> DeviceStems{"ttyS", "ttyUSB", "ttyACM"};
 constexpr const char* UartPrefix = "ttyS";
 constexpr const char* ByIdFolder = "/dev/serial/by-id";
 constexpr const char* TtyClassFolder = "/sys/class/tty/";
@@ -84,12 +86,24 @@ TSerialPort& RowOf(std::vector<TSerialPort>& ports, const std::string& device) {
     return ports.back();
 }
 
+// Told by hand: a regular expression here was compiled at every start of every program, a
+// third of a short command's work, though only the port list uses it.
+bool IsDeviceName(std::string_view name) {
+    for (const std::string_view stem : DeviceStems) {
+        if (name.starts_with(stem)) {
+            const std::string_view number = name.substr(stem.size());
+            return !number.empty() && std::all_of(number.begin(), number.end(),
+                                                  [](char c) { return c >= '0' && c <= '9'; });
+        }
+    }
+    return false;
+}
+
 void AddKernelDevices(const TRoot& root, std::vector<TSerialPort>& ports) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(root.Under("/dev"), error)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_directory() && std::regex_match(name, DeviceName) &&
-            IsLine(root, "/dev/" + name)) {
+        if (!entry.is_directory() && IsDeviceName(name) && IsLine(root, "/dev/" + name)) {
             RowOf(ports, "/dev/" + name);
         }
     }

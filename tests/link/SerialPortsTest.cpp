@@ -50,6 +50,9 @@ TEST(SerialPorts, ListsTheDevicesOfAFixtureTreeWithNumbersMakersAndStates) {
     tree.UsbTty("ttyUSB1", "1-2", {{"idVendor", "1a86"}, {"idProduct", "7523"}});
     tree.UsbTty("ttyACM0", "1-3", {{"idVendor", "2341"}, {"product", "Uno"}});
     tree.UsbTty("ttyUSB40", "1-4", {{"idVendor", "067b"}, {"manufacturer", "Prolific"}});
+    tree.UsbTty("ttyUSB", "1-5", {{"idVendor", "0403"}}); // names that are not a line's
+    tree.UsbTty("ttyACM2a", "1-6", {{"idVendor", "2341"}});
+    tree.Uart("ttySx", "4");
     tree.File("/dev/pts/7");
     tree.Link("/opt/sim/ttySIM", "../../dev/pts/7");
     tree.Process(4242, "picocom", {"/dev/ttyUSB1", "/dev/null"});

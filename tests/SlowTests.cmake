@@ -1,0 +1,48 @@
+# The tests that spend seconds waiting on the line's timers (reply timeouts, retries, pauses,
+# a paced simulator): labelled slow, so that `ctest -LE slow` runs the quick rest while a
+# developer works. The test command runs them all. Gtest filter patterns, one a line.
+set(DRAVIK_SLOW_TESTS
+    BackgroundCommandsTest.TheEventLoopRunsOnDuringAWriteAndASilentRead
+    CliBackupTest.AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBack
+    CliInterruptTest.ASignalEndsTheCommandInOrderWithItsOwnStatus
+    CliTest.AFileOfMillionsOfItemsIsCheckedInAFewTimesItsSize
+    CliTest.ASilentLineAndAnEchoAloneSayWhatToDo
+    CliTest.FailuresGiveTheSystemsMessageWithItsFullStopAndStatusOne
+    CliTest.VerifyAgreesAfterAWriteAndReportsAChangedRegisterWithStatusThree
+    ControllerCommandsTest.ALostAdapterAndAnEchoAloneSayWhatToDo
+    ControllerCommandsTest.ATimeoutSaysWhichDeviceAndWhatTheLineShouldBe
+    ControllerCommandsTest.ReadFromASilentControllerEmptiesTheViewAndShowsTheTimeout
+    ControllerCommandsTest.RunWithTheBusyCursorTheViewClosedAndOnlyTheConnectionCommandEnabled
+    ControllerProbeTest.TellsAnEchoFollowedBySilenceFromOtherLines
+    FieldLineTest.ABabblingLineEndsEveryAttemptWithinItsBound
+    FieldLineTest.LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen
+    FieldLineTest.TheSimulatorsLineFaults
+    FileCommandsTest.AFileAtTheSizeBoundLoadsWhileTheWindowGoesOn
+    KeyboardTest.EveryCommandHasAKeyNamedInItsTooltip
+    LineFaultTest.BytesAfterAWriteAnswerAreLoggedAndTheWriteSucceeds
+    LineFaultTest.EachBlockEndsWithTheOutcomeOfItsCommand
+    LineFaultTest.EveryByteOfARefusedAnswerIsLogged
+    LineFaultTest.LateAnswersAreNeverTakenForTheNextOne
+    LineFaultTest.WrongAnswersInTheMiddleOfAReadEndInTheMessageAndTheNextReadWorks
+    LogFaultTest.ALogThatCannotBeOpenedOrWrittenNeverDisturbsATransfer
+    LogFaultTest.AReadOnlyFolderOrALogHeldByAnotherProgramNeverDisturbsATransfer
+    NetworkTransferTest.DistantLinesCarryATransfer
+    NetworkTransferTest.EveryKindOfLineCarriesAWriteAndARead
+    SoakTest.EveryCycleEndsInTheExactConfigurationOrItsMessage
+    TerminalTest.AReadAnswerWithoutAllItsRegistersIsRetriedAndLeavesTheValues
+    TerminalTest.AnAnswerToAnotherRequestIsMalformedAndRetried
+    TerminalTest.AnEchoOfTheRequestIsSkippedAndIsNeverTheAnswer
+    TerminalTest.RetriesTimeoutsAndMalformedAnswersFiveTimes
+    TrafficViewTest.SaysHowTheLastCommandEnded
+    TransferTest.ABusyControllerIsAskedAgainAndAlwaysBusyEndsTheWriteInOrder
+    TransferTest.AComparisonAndAFailedReadBackGiveTheControllersTanks
+    TransferTest.AControllerThatKeepsAnotherValueFailsTheWriteNamingIt
+    TransferTest.EveryFaultOfTheControllerEndsInItsMessage
+    TransferTest.VerifyAgreesAfterAWriteAndNamesWhatChangedSince
+    WindowEndTest.ASignalEndsARunningReadInOrderWithItsOwnStatus
+    WindowEndTest.TheLossOfTheDisplayEndsARunningReadInOrder
+    WriteOrderTest.ACutAfterAnyWriteLeavesNoEnabledTankOnUncheckedThresholds
+    WriteOrderTest.OnlyWhatChangesIsSentDisabledTanksFirstEnabledOnesLast
+    WriteVerifyTest.ALateReadBackAnswerIsNeverTakenForTheScriptsOwn
+    WriteVerifyTest.AReadBackThatDiffersFailsTheWriteWithBothValues
+)
