@@ -22,8 +22,9 @@ if [ ! -f build/dev/compile_commands.json ]; then
 fi
 # The generated sources (Qt's moc and uic, the version header) must exist before they are read.
 cmake --build build/dev -j2 --target dravik_version dravik_ui_autogen >/dev/null 2>&1 || true
-# FormatMisuse.cpp is built to fail: its test expects the compiler's refusal.
-run-clang-tidy -quiet -p build/dev -j "${LINT_JOBS:-2}" "^$PWD/(src|tools|tests)/(?!base/FormatMisuse)" \
+# FormatMisuse.cpp is built to fail: its test expects the compiler's refusal. The answers of
+# sources whose preprocessed text has not changed come from a cache (scripts/tidy-cached.py).
+run-clang-tidy -quiet -clang-tidy-binary "$PWD/scripts/tidy-cached.py" -p build/dev -j "${LINT_JOBS:-2}" "^$PWD/(src|tools|tests)/(?!base/FormatMisuse)" \
     2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' | grep -E '(warning|error):' | sort -u \
     >build/dev/clang-tidy.txt || true
 if [ -s build/dev/clang-tidy.txt ]; then
