@@ -12,6 +12,11 @@ fail() { echo "packages: $*" >&2; failed=1; }
 dir="${1:-}"
 if [ -z "${dir}" ]; then
     dir=build/package
+    # The packages are built afresh from a copy each time; through ccache an unchanged tree
+    # compiles in seconds. The reproducibility check builds without it.
+    if command -v ccache >/dev/null; then
+        export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    fi
     scripts/package.sh >/dev/null
 fi
 mapfile -t debs < <(find "${dir}" -maxdepth 1 -name 'dravik-*.deb' ! -name '*-dbgsym_*' | sort)
