@@ -147,8 +147,10 @@ Bytes LateAnswer(const Bytes& request) {
                : test::Framed({Address, 0x10, request[2], request[3], request[4], request[5]});
 }
 
-// A controller that answers each request 650 ms after it came, past the reply timeout, and
+// A controller that answers each request 850 ms after it came, past the reply timeout, and
 // refuses the script's registers: each step must not take an earlier step's answer as its own.
+// The late answer lands near the middle of the next attempt's wait (sent 100 ms after the 500 ms
+// timeout), so a loaded machine's late wake-ups of 200 ms either way leave the outcome as it is.
 TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
     TPeerThread peer(Line);
     peer.Start([](test::PseudoTerminal& line, std::atomic<bool>& stopping) {
@@ -161,7 +163,7 @@ TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
             const Bytes more = line.Available();
             heard.insert(heard.end(), more.begin(), more.end());
             for (size_t length = 0; (length = RequestLength(heard)) != 0;) {
-                due.emplace_back(Clock::now() + std::chrono::milliseconds(650), LateAnswer(heard));
+                due.emplace_back(Clock::now() + std::chrono::milliseconds(850), LateAnswer(heard));
                 heard.erase(heard.begin(), heard.begin() + static_cast<long>(length));
             }
             while (!due.empty() && due.front().first <= Clock::now()) {
