@@ -3,6 +3,7 @@
 #include "ChildRun.h"
 #include "MixedLine.h"
 #include "ResultTable.h"
+#include "RunCount.h"
 #include "Samples.h"
 #include "StepLateness.h"
 #include "WireFloor.h"
@@ -456,10 +457,10 @@ void Run(int runs, const std::string& figures) {
 
 // bench_line [RUNS [FIGURES]]: FIGURES such as "2,5" measures only those rows.
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : DefaultRuns;
+    const int runs = RunCount(argc, argv, DefaultRuns);
     const std::string figures = argc > 2 ? argv[2] : "";
     try {
-        Run(runs > 0 ? runs : DefaultRuns, figures);
+        Run(runs, figures);
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_line: %s\n", Cp1251ToUtf8(e.message()).c_str());
         return 1;

@@ -4,6 +4,7 @@
 // beside the same read through a socat pty in front of the same proxy, the way such lines were
 // reached before the program spoke TCP itself.
 #include "ResultTable.h"
+#include "RunCount.h"
 #include "Samples.h"
 #include "WireFloor.h"
 #include "WrittenConfigs.h"
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -216,9 +216,9 @@ void Run(int runs) {
 
 // bench_network [RUNS]
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : DefaultRuns;
+    const int runs = RunCount(argc, argv, DefaultRuns);
     try {
-        Run(runs > 0 ? runs : DefaultRuns);
+        Run(runs);
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_network: %s\n", Cp1251ToUtf8(e.message()).c_str());
         return 1;
