@@ -51,6 +51,8 @@ echo "=== saves of the settings file as it grows" >&2
 "${bin}/bench_settings" "${runs}" | row
 echo "=== transfers through a device server at round trips of 0 to 300 ms, and a socat pty" >&2
 "${bin}/bench_network" "${runs}" | row
+echo "=== the instructions of dravik_cli check beside a hello world (callgrind)" >&2
+"${bin}/bench_start" "${runs}" | row
 
 mkdir -p docs
 {
@@ -163,6 +165,11 @@ EOF
   same proxy, as a serial device, the way such lines were reached before. With ser2net's
   default character delay (it waits for a pause of two characters before it sends) a read at
   0 ms took about 10 ms more, through socat as through the line.
+- The start row (row 11) counts the instructions of `dravik_cli check FILE` on the worked
+  example under callgrind (`--toggle-collect=main` for its own work), beside a C++ hello world
+  (`bench/Hello.cpp`, iostream) built by the same compiler with the same flags. A count does not
+  depend on the machine's load: the runs give the same figure. What is paid outside `main` is
+  mostly the dynamic linker binding the C++ library, as for the hello world.
 EOF
 } >"${out}"
 echo "=== written to ${out}" >&2
