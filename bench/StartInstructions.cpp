@@ -38,7 +38,7 @@ std::string WorkedExample() {
     config.Tanks[0] = {1, 10, 50, 90};
     config.Script.Add(" 04 01 02");
     config.Script.Add(" 00");
-    const std::string path = "worked.cfg";
+    std::string path = "worked.cfg";
     SaveConfigFile(path, config);
     return path;
 }
