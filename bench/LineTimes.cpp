@@ -373,16 +373,22 @@ TWorstRuns TimeWorstLine(int runs) {
 
 // A transfer beside the wire alone, then the program's own waits. A pseudo-terminal without
 // pacing spends no wire time: there the master's own time is the time less its waits alone.
+// Waits given as their bounds (a statement of the worst case) are not set against the time here:
+// the row after does that.
 void PrintBesideWire(const std::string& figure, const std::string& name, const TSamples& times,
-                     const TFloor& floor, bool lineSpendsWire) {
+                     const TFloor& floor, bool lineSpendsWire, bool waitsAtBounds = false) {
     PrintRow({figure, name, Milliseconds(times.Median()), MillisecondRange(times),
               Described(floor.Wire) + " on the wire" +
                   (lineSpendsWire ? "" : "; this pseudo-terminal spends none of it"),
               Fixed(times.Median() / floor.Wire.Ms, 1) + " × the wire",
               "— (the program's own waits follow)"});
-    PrintRow({figure, "… of which the program's own waits: " + floor.Waits.Parts,
+    PrintRow({figure,
+              (waitsAtBounds ? "… the program's own waits at their bounds: "
+                             : "… of which the program's own waits: ") +
+                  floor.Waits.Parts,
               Milliseconds(floor.Waits.Ms), "—", "—",
-              Percent(floor.Waits.Ms / times.Median()) + " of the time", "— (deliberate)"});
+              waitsAtBounds ? "—" : Percent(floor.Waits.Ms / times.Median()) + " of the time",
+              "— (deliberate)"});
 }
 
 // What is left beside the wire and the program's own waits: the master's own time, whose goal
@@ -407,7 +413,7 @@ void PrintOwnTime(const std::string& figure, const TSamples& times, const TFloor
 void PrintAgainstStatement(const std::string& name, const TSamples& times, const TFloor& stated,
                            const std::string& message) {
     const std::string failed = message.empty() ? "" : " (failed: " + message + ")";
-    PrintBesideWire("5", name + failed, times, stated, false);
+    PrintBesideWire("5", name + failed, times, stated, false, true);
     const double statedMs = stated.Wire.Ms + stated.Waits.Ms;
     const double ratio = times.Median() / statedMs;
     PrintRow({"5", "… the time against its statement: the wire and the program's own waits",
