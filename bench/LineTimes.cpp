@@ -3,17 +3,19 @@
 #include "ChildRun.h"
 #include "MixedLine.h"
 #include "ResultTable.h"
+#include "RunCount.h"
 #include "Samples.h"
 #include "StepLateness.h"
 #include "WireFloor.h"
 #include "WrittenConfigs.h"
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "config/ConfigFile.h"
 #include "link/SerialDevice.h"
-#include "protocol/AttemptBound.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"
+#include "protocol/WriteImage.h"
 #include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
 #include "support/TempDir.h"
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -46,12 +49,9 @@ constexpr const char* SavedFile = "bench.cfg";
 constexpr int ReadRunsPerRun = 3;
 // A babbling line holds each write for seconds: it gets fewer runs.
 constexpr int MostBabblingRuns = 3;
-constexpr int BabbleGapMs = 400; // one byte this often, for ever
-constexpr int BabbleLookMs = 20; // how often the babbler looks at its stop flag
-constexpr int Attempts = 5;      // of one exchange
-constexpr double RetryPauseMs = 100;
+constexpr int BabbleGapMs = 400;   // one byte this often, for ever
+constexpr int BabbleLookMs = 20;   // how often the babbler looks at its stop flag
 constexpr double BoundGoal = 1.05; // within 5 % of the stated worst case
-constexpr int32_t ReplyTimeoutMs = 500;
 // The worst mixed line holds a read for about 25 s and a write for about 86 s: one run each.
 constexpr int WorstLineRuns = 1;
 constexpr int FullAreaCommands = 66; // three-byte commands and the end command: 199 bytes
@@ -110,32 +110,59 @@ double Cli(const std::vector<std::string>& arguments) {
     return Succeeded(RunProgram(command), "dravik_cli");
 }
 
+// mbpoll on the line for the registers from start, as a user types it; values written, if any.
+TChildRun Mbpoll(const std::string& link, int start, int count,
+                 const std::vector<uint16_t>& values = {}) {
+    std::vector<std::string> command = {MbpollName,
+                                        "-m",
+                                        "rtu",
+                                        "-a",
+                                        std::to_string(TTerminal::SlaveAddress),
+                                        "-b",
+                                        std::to_string(LineBaud),
+                                        "-P",
+                                        "none",
+                                        "-t",
+                                        values.empty() ? "4:hex" : "4",
+                                        "-0",
+                                        "-r",
+                                        std::to_string(start),
+                                        "-1",
+                                        "-o",
+                                        "1"};
+    if (values.empty()) {
+        command.insert(command.end(), {"-c", std::to_string(count)});
+    }
+    command.push_back(link);
+    for (const uint16_t value : values) {
+        command.push_back(std::to_string(value));
+    }
+    return RunProgram(command);
+}
+
 double ReadByMbpoll(const std::string& link) {
     double total = 0;
     for (const TBlock& block : ConfigBlocks) {
-        total += Succeeded(RunProgram({MbpollName,
-                                       "-m",
-                                       "rtu",
-                                       "-a",
-                                       std::to_string(TTerminal::SlaveAddress),
-                                       "-b",
-                                       std::to_string(LineBaud),
-                                       "-P",
-                                       "none",
-                                       "-t",
-                                       "4:hex",
-                                       "-0",
-                                       "-r",
-                                       std::to_string(block.Start),
-                                       "-c",
-                                       std::to_string(block.Count),
-                                       "-1",
-                                       "-o",
-                                       "1",
-                                       link}),
-                           MbpollName);
+        total += Succeeded(Mbpoll(link, block.Start, block.Count), MbpollName);
     }
     return total;
+}
+
+// mbpoll's restore of a configuration: the blocks WriteConfig sends, with their values, then
+// the three reads back. mbpoll sends a single value by function 6, which the controller does not
+// have: the mask's write is refused. refused tells whether it was.
+double RestoreByMbpoll(const std::string& link, const TTerminalConfig& config, bool& refused) {
+    const TWriteImage image = MakeWriteImage(config, EncodeScript(config.Script));
+    const TChildRun mask = Mbpoll(link, MaskRegister, 1, {image.Mask});
+    refused = mask.ExitCode != 0;
+    double total = mask.WallMs;
+    total += Succeeded(Mbpoll(link, ThresholdRegister, ThresholdCount,
+                              {image.Thresholds.begin(), image.Thresholds.end()}),
+                       MbpollName);
+    total +=
+        Succeeded(Mbpoll(link, ScriptRegister, static_cast<int>(image.Script.size()), image.Script),
+                  MbpollName);
+    return total + ReadByMbpoll(link);
 }
 
 bool MbpollInstalled() {
@@ -158,6 +185,53 @@ TReads TimeReads(const std::string& link, int runs, bool withMbpoll) {
         if (withMbpoll) {
             r.Mbpoll.Add(ReadByMbpoll(link));
         }
+    }
+    return r;
+}
+
+struct TRestores {
+    TSamples Mbpoll, Cli;
+    bool MaskRefused = false;
+};
+
+// The thresholds and the script of the configuration are in the simulator's registers.
+void RequireRestored(const test::Simulator& simulator, const TTerminalConfig& config) {
+    const TWriteImage image = MakeWriteImage(config, EncodeScript(config.Script));
+    const std::map<int, uint16_t> held = simulator.State();
+    bool same = true;
+    for (int k = 0; k < ThresholdCount; ++k) {
+        same = same && held.at(ThresholdRegister + k) == image.Thresholds[static_cast<size_t>(k)];
+    }
+    for (size_t k = 0; k < image.Script.size(); ++k) {
+        same = same && held.at(ScriptRegister + static_cast<int>(k)) == image.Script[k];
+    }
+    if (!same) {
+        throw std::runtime_error("mbpoll's restore did not land");
+    }
+}
+
+// A restore by mbpoll, then one by `dravik_cli write`, of the two configurations in turn. mbpoll
+// cannot change the mask, so it writes the configuration the controller holds; the write that
+// follows then differs in all three blocks.
+TRestores TimeRestores(int runs, bool withMbpoll) {
+    TRestores r;
+    if (!withMbpoll) {
+        return r;
+    }
+    test::Simulator paced({"--pace", "--turnaround", std::to_string(TurnaroundMs)});
+    const std::string files[] = {"restore-0.cfg", "restore-1.cfg"};
+    SaveConfigFile(files[0], WrittenConfig(false));
+    SaveConfigFile(files[1], WrittenConfig(true));
+    // Untimed: mbpoll's writes land, and the controller then holds the first configuration.
+    RestoreByMbpoll(paced.Link(), WrittenConfig(true), r.MaskRefused);
+    RequireRestored(paced, WrittenConfig(true));
+    TimeTransfer(paced.Link(), [](TTerminal& t) { WriteConfig(t, WrittenConfig(false)); });
+    for (int i = 0; i < runs; ++i) {
+        const bool next = i % 2 == 0;
+        bool refused = false;
+        r.Mbpoll.Add(RestoreByMbpoll(paced.Link(), WrittenConfig(!next), refused));
+        r.MaskRefused = r.MaskRefused && refused;
+        r.Cli.Add(Cli({"write", files[next ? 1 : 0], "--device", paced.Link()}));
     }
     return r;
 }
@@ -242,18 +316,6 @@ TBabblingRuns TimeBabblingWrite(int runs, const TTerminalConfig& config) {
     return b;
 }
 
-// The stated worst case of a write on a line that babbles from the start: its first exchange,
-// the read of the mask before anything is written, fails after five attempts that each end at
-// their bound, with four pauses between.
-double BabblingWorstCaseMs(uint32_t& bound) {
-    TModbusPdu mask;
-    mask.PutValue(0x03, 1);
-    mask.PutValue(MaskRegister, 2);
-    mask.PutValue(1, 2);
-    bound = AttemptBound(mask, ReplyTimeoutMs);
-    return Attempts * static_cast<double>(bound) + (Attempts - 1) * RetryPauseMs;
-}
-
 // The message a transfer failed with, in UTF-8; empty when it succeeded.
 template <typename F>
 std::string FailureOf(F&& transfer) {
@@ -309,15 +371,56 @@ TWorstRuns TimeWorstLine(int runs) {
     return w;
 }
 
+// A transfer beside the wire alone, then the program's own waits. A pseudo-terminal without
+// pacing spends no wire time: there the master's own time is the time less its waits alone.
+// Waits given as their bounds (a statement of the worst case) are not set against the time here:
+// the row after does that.
+void PrintBesideWire(const std::string& figure, const std::string& name, const TSamples& times,
+                     const TFloor& floor, bool lineSpendsWire, bool waitsAtBounds = false) {
+    PrintRow({figure, name, Milliseconds(times.Median()), MillisecondRange(times),
+              Described(floor.Wire) + " on the wire" +
+                  (lineSpendsWire ? "" : "; this pseudo-terminal spends none of it"),
+              Fixed(times.Median() / floor.Wire.Ms, 1) + " × the wire",
+              "— (the program's own waits follow)"});
+    PrintRow({figure,
+              (waitsAtBounds ? "… the program's own waits at their bounds: "
+                             : "… of which the program's own waits: ") +
+                  floor.Waits.Parts,
+              Milliseconds(floor.Waits.Ms), "—", "—",
+              waitsAtBounds ? "—" : Percent(floor.Waits.Ms / times.Median()) + " of the time",
+              "— (deliberate)"});
+}
+
+// What is left beside the wire and the program's own waits: the master's own time, whose goal
+// is within 2 % of them.
+void PrintOwnTime(const std::string& figure, const TSamples& times, const TFloor& floor,
+                  bool lineSpendsWire) {
+    const double spent = floor.Waits.Ms + (lineSpendsWire ? floor.Wire.Ms : 0);
+    const TSamples own = times.Less(spent);
+    const double share = own.Median() / spent;
+    PrintRow(
+        {figure,
+         lineSpendsWire ? "… the master's own time: the time less the wire and its own waits"
+                        : "… the master's own time: the time less its own waits",
+         Milliseconds(own.Median()), MillisecondRange(own),
+         Milliseconds(spent) + (lineSpendsWire ? " the wire and its own waits" : " its own waits"),
+         Percent(share) + " of them",
+         Goal("≤ " + Percent(FloorGoal - 1) + " of them", share <= FloorGoal - 1)});
+}
+
+// A line whose whole time is the program's bounds, against their statement (its wire and its
+// waits): a pseudo-terminal spends no wire time on the requests, so a time sits a little under.
 void PrintAgainstStatement(const std::string& name, const TSamples& times, const TFloor& stated,
                            const std::string& message) {
-    const double ratio = times.Median() / stated.Ms;
-    const bool close = std::abs(ratio - 1) <= BoundGoal - 1;
-    PrintRow({"5", name + (message.empty() ? "" : " (failed: " + message + ")"),
+    const std::string failed = message.empty() ? "" : " (failed: " + message + ")";
+    PrintBesideWire("5", name + failed, times, stated, false, true);
+    const double statedMs = stated.Wire.Ms + stated.Waits.Ms;
+    const double ratio = times.Median() / statedMs;
+    PrintRow({"5", "… the time against its statement: the wire and the program's own waits",
               Milliseconds(times.Median()), MillisecondRange(times),
-              Milliseconds(stated.Ms) + " stated (" + stated.Parts + ")",
-              Fixed(ratio, 3) + " × stated",
-              Goal("within " + Percent(BoundGoal - 1) + " of stated", close && message.empty())});
+              Milliseconds(statedMs) + " stated", Fixed(ratio, 3) + " × stated",
+              Goal("within " + Percent(BoundGoal - 1) + " of stated",
+                   std::abs(ratio - 1) <= BoundGoal - 1 && message.empty())});
 }
 
 void PrintWorstLine(const TWorstRuns& w) {
@@ -331,43 +434,39 @@ void PrintWorstLine(const TWorstRuns& w) {
 }
 
 void PrintBabbling(const TBabblingRuns& b) {
-    uint32_t bound = 0;
-    const double worst = BabblingWorstCaseMs(bound);
-    const double ratio = b.WallMs.Median() / worst;
-    PrintRow({"5",
-              "babbling line (a byte every 400 ms): configuration write until \"" +
-                  Cp1251ToUtf8(b.Message) + "\"",
-              Milliseconds(b.WallMs.Median()), MillisecondRange(b.WallMs),
-              Milliseconds(worst) + " stated (5 × " + std::to_string(bound) + " ms + 4 × 100 ms)",
-              Fixed(ratio, 3) + " × stated",
-              Goal("≤ " + Fixed(BoundGoal, 2) + " × stated", ratio <= BoundGoal)});
+    PrintAgainstStatement("babbling line (a byte every 400 ms): configuration write until \"" +
+                              Cp1251ToUtf8(b.Message) + "\"",
+                          b.WallMs, BabblingFloor(), "");
 }
 
-// The goal is the master's: a figure that adds more than the master's work says so instead.
-void PrintAgainstFloor(const std::string& figure, const std::string& name, const TSamples& times,
-                       const TFloor& floor, const std::string& instead = "") {
-    const TSamples ratios = times.DividedBy(floor.Ms);
+// A transfer without waits of its own: all of its floor is the wire's. The goal is the master's:
+// a figure that adds more than the master's work says so instead.
+void PrintAgainstWire(const std::string& figure, const std::string& name, const TSamples& times,
+                      const TCost& wire, const std::string& instead = "") {
+    const TSamples ratios = times.DividedBy(wire.Ms);
     PrintRow({figure, name, Milliseconds(times.Median()), MillisecondRange(times),
-              Milliseconds(floor.Ms) + " (" + floor.Parts + ")",
+              Described(wire) + " on the wire",
               Fixed(ratios.Median(), 3) + " (" + RatioRange(ratios) + ")",
-              !instead.empty()
-                  ? instead
-                  : Goal("≤ " + Fixed(FloorGoal, 2) + " × floor", ratios.Median() <= FloorGoal)});
+              !instead.empty() ? instead
+                               : Goal("≤ " + Fixed(FloorGoal, 2) + " × the wire",
+                                      ratios.Median() <= FloorGoal)});
 }
 
-// How late the timeouts' quiet read steps woke up, beside how far the transfer ran over its
-// floor: a step waits only what the silence has left, so the lateness does not pile up.
-void PrintLateness(const std::string& figure, const TTimeouts& t, const TFloor& floor) {
+// How late the timeouts' quiet read steps woke up, beside how far the transfer ran over the
+// wire and its waits: a step waits only what the silence has left, so the lateness does not
+// pile up.
+void PrintLateness(const std::string& figure, const TTimeouts& t, double spentMs) {
     PrintRow({figure, "… late wake-ups of its quiet read steps, summed (not added to the time)",
               Milliseconds(t.LateMs.Median()), MillisecondRange(t.LateMs),
-              Milliseconds(t.WallMs.Median() - floor.Ms) + " over the floor", "—", "—"});
+              Milliseconds(t.WallMs.Median() - spentMs) + " over the wire and its waits", "—",
+              "—"});
 }
 
 void PrintCliParts(const TReads& r) {
+    const double wire = ReadFloor().Wire.Ms;
     PrintRow({"1", "… `dravik_cli read` to standard output (no safe save of a file)",
               Milliseconds(r.CliToStdout.Median()), MillisecondRange(r.CliToStdout),
-              Milliseconds(ReadFloor().Ms) + " floor",
-              Fixed(r.CliToStdout.Median() / ReadFloor().Ms, 3), "—"});
+              Milliseconds(wire) + " on the wire", Fixed(r.CliToStdout.Median() / wire, 3), "—"});
     PrintRow({"1", "… the safe save of the file (flushed to disk, renamed): `-o FILE` less stdout",
               Milliseconds(r.CliToFile.Median() - r.CliToStdout.Median()), "—", "—", "—",
               "— (a difference of two medians)"});
@@ -375,15 +474,18 @@ void PrintCliParts(const TReads& r) {
               Milliseconds(r.CliStart.Median()), MillisecondRange(r.CliStart), "—", "—", "—"});
     const double line = r.CliToStdout.Median() - r.CliStart.Median();
     PrintRow({"1", "… `dravik_cli read` to standard output less the process's start and exit",
-              Milliseconds(line), "—", Milliseconds(ReadFloor().Ms) + " floor",
-              Fixed(line / ReadFloor().Ms, 3), "— (a difference of two medians)"});
+              Milliseconds(line), "—", Milliseconds(wire) + " on the wire", Fixed(line / wire, 3),
+              "— (a difference of two medians)"});
 }
 
+// The silent line is a pseudo-terminal that no one paces: the requests' wire time is not spent.
 void PrintSilent(const TSilentRuns& silent) {
-    PrintAgainstFloor(
+    const TFloor floor = SilentFloor();
+    PrintBesideWire(
         "3", "silent controller: configuration read until \"" + Cp1251ToUtf8(silent.Message) + "\"",
-        silent.WallMs, SilentFloor());
-    PrintLateness("3", silent, SilentFloor());
+        silent.WallMs, floor, false);
+    PrintOwnTime("3", silent.WallMs, floor, false);
+    PrintLateness("3", silent, floor.Waits.Ms);
     const double share = silent.CpuMs.Median() / silent.WallMs.Median();
     PrintRow({"3", "silent controller: CPU time of the process meanwhile (getrusage)",
               Milliseconds(silent.CpuMs.Median()), MillisecondRange(silent.CpuMs),
@@ -397,27 +499,72 @@ void PrintBesideMbpoll(const TReads& r) {
                   "mbpoll is not installed", "—", "—"});
         return;
     }
-    const double floor = ReadFloor().Ms;
+    const double wire = ReadFloor().Wire.Ms;
     PrintRow({"4", "configuration read by mbpoll, one process per read (3 processes)",
               Milliseconds(r.Mbpoll.Median()), MillisecondRange(r.Mbpoll),
-              Milliseconds(floor) + " floor", Fixed(r.Mbpoll.Median() / floor, 3) + " × floor",
-              "none set"});
+              Milliseconds(wire) + " on the wire",
+              Fixed(r.Mbpoll.Median() / wire, 3) + " × the wire", "none set"});
     const TSamples ratios = r.CliToFile.DividedBy(r.Mbpoll.Median());
+    const bool wins = r.CliToFile.Median() < r.Mbpoll.Median();
     PrintRow({"4", "configuration read by `dravik_cli read -o FILE` (1 process), beside mbpoll",
               Milliseconds(r.CliToFile.Median()), MillisecondRange(r.CliToFile),
               Milliseconds(r.Mbpoll.Median()) + " mbpoll",
-              Fixed(ratios.Median(), 3) + " × mbpoll (" + RatioRange(ratios) + ")", "none set"});
+              Fixed(ratios.Median(), 3) + " × mbpoll (" + RatioRange(ratios) + ")",
+              std::string("none set: ") +
+                  (wins ? "ours wins (one process for the three reads, mbpoll one for each)"
+                        : "mbpoll wins")});
+}
+
+void PrintRestores(const TRestores& r) {
+    if (r.Mbpoll.Empty()) {
+        PrintRow(
+            {"4", "restore by mbpoll", "not measured", "—", "mbpoll is not installed", "—", "—"});
+        return;
+    }
+    const std::vector<int> written = WrittenRegisters();
+    const TFloor mbpoll = MbpollRestoreFloor({written[1], written[2]});
+    PrintRow({"4",
+              "restore by mbpoll as a user runs it by hand: the mask, the thresholds and the "
+              "script written, then the three reads back, one process each (6 processes)" +
+                  std::string(r.MaskRefused ? "; its mask goes by function 6, which the "
+                                              "controller refuses: the mask is not restored"
+                                            : ""),
+              Milliseconds(r.Mbpoll.Median()), MillisecondRange(r.Mbpoll),
+              Described(mbpoll.Wire) + " on the wire",
+              Fixed(r.Mbpoll.Median() / mbpoll.Wire.Ms, 2) + " × the wire", "none set"});
+    const TFloor ours = WriteFloor(written);
+    const TSamples ratios = r.Cli.DividedBy(r.Mbpoll.Median());
+    const bool wins = r.Cli.Median() < r.Mbpoll.Median();
+    PrintRow({"4",
+              "restore by `dravik_cli write FILE` (1 process: its read before, the 3 blocks, its "
+              "read-back), beside mbpoll",
+              Milliseconds(r.Cli.Median()), MillisecondRange(r.Cli),
+              Milliseconds(r.Mbpoll.Median()) + " mbpoll; " + Milliseconds(ours.Wire.Ms) +
+                  " on the wire",
+              Fixed(ratios.Median(), 2) + " × mbpoll (" + RatioRange(ratios) + ")",
+              std::string("none set: ") +
+                  (wins ? "ours wins"
+                        : "mbpoll wins, by our quiet pauses after each answer and our read "
+                          "before (next row)")});
+    const TSamples less = r.Cli.Less(ours.Waits.Ms);
+    PrintRow({"4",
+              "… `dravik_cli write FILE` less its own waits (" + ours.Waits.Parts +
+                  "; mbpoll has none, and no read before)",
+              Milliseconds(less.Median()), MillisecondRange(less),
+              Milliseconds(r.Mbpoll.Median()) + " mbpoll",
+              Fixed(less.Median() / r.Mbpoll.Median(), 2) + " × mbpoll", "— (a difference)"});
 }
 
 void PrintWrites(const TTimeouts& writes) {
     const TFloor floor = WriteFloor(WrittenRegisters());
-    PrintAgainstFloor("2",
-                      "configuration write of mask, thresholds and script (" +
-                          std::to_string(WrittenRegisters().back()) +
-                          " registers) with its read before and its read-back, in process "
-                          "(`WriteConfig`)",
-                      writes.WallMs, floor);
-    PrintLateness("2", writes, floor);
+    PrintBesideWire("2",
+                    "configuration write of mask, thresholds and script (" +
+                        std::to_string(WrittenRegisters().back()) +
+                        " registers) with its read before and its read-back, in process "
+                        "(`WriteConfig`)",
+                    writes.WallMs, floor, true);
+    PrintOwnTime("2", writes.WallMs, floor, true);
+    PrintLateness("2", writes, floor.Wire.Ms + floor.Waits.Ms);
 }
 
 // Which figures to measure: all, or those named in a list such as "2,5".
@@ -426,21 +573,26 @@ bool Wanted(const std::string& figures, char figure) {
 }
 
 void Run(int runs, const std::string& figures) {
-    test::TempDir dir; // the link logs and the saved file land here
+    test::TempDir dir; // the link logs, the saved files and the kept copies land here
+    ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1); // not the user's own history
+    const bool withMbpoll = MbpollInstalled();
     if (Wanted(figures, '1') || Wanted(figures, '3') || Wanted(figures, '4')) {
         TReads reads;
         {
             test::Simulator paced({"--pace", "--turnaround", std::to_string(TurnaroundMs)});
-            reads = TimeReads(paced.Link(), ReadRunsPerRun * runs, MbpollInstalled());
+            reads = TimeReads(paced.Link(), ReadRunsPerRun * runs, withMbpoll);
         }
-        PrintAgainstFloor("1", "configuration read, in process (`ReadConfig`)", reads.InProcess,
-                          ReadFloor());
-        PrintAgainstFloor("1", "configuration read, `dravik_cli read -o FILE` as a user runs it",
-                          reads.CliToFile, ReadFloor(),
-                          "— (adds a process and a safe save: its parts follow)");
+        PrintAgainstWire("1", "configuration read, in process (`ReadConfig`)", reads.InProcess,
+                         ReadFloor().Wire);
+        PrintAgainstWire("1", "configuration read, `dravik_cli read -o FILE` as a user runs it",
+                         reads.CliToFile, ReadFloor().Wire,
+                         "— (adds a process and a safe save: its parts follow)");
         PrintCliParts(reads);
         PrintSilent(TimeSilentController(runs));
         PrintBesideMbpoll(reads);
+    }
+    if (Wanted(figures, '4')) {
+        PrintRestores(TimeRestores(runs, withMbpoll));
     }
     if (Wanted(figures, '2')) {
         test::Simulator paced({"--pace", "--turnaround", std::to_string(TurnaroundMs)});
@@ -456,10 +608,10 @@ void Run(int runs, const std::string& figures) {
 
 // bench_line [RUNS [FIGURES]]: FIGURES such as "2,5" measures only those rows.
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : DefaultRuns;
+    const int runs = RunCount(argc, argv, DefaultRuns);
     const std::string figures = argc > 2 ? argv[2] : "";
     try {
-        Run(runs > 0 ? runs : DefaultRuns, figures);
+        Run(runs, figures);
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_line: %s\n", Cp1251ToUtf8(e.message()).c_str());
         return 1;

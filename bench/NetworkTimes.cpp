@@ -4,6 +4,7 @@
 // beside the same read through a socat pty in front of the same proxy, the way such lines were
 // reached before the program spoke TCP itself.
 #include "ResultTable.h"
+#include "RunCount.h"
 #include "Samples.h"
 #include "WireFloor.h"
 #include "WrittenConfigs.h"
@@ -18,9 +19,9 @@
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,10 @@ constexpr int SettleMs = 300;
 constexpr int StartDeadlineMs = 20000;
 constexpr int StartLookMs = 20;
 constexpr const char* Figure = "10";
+// A write's request on the far end's serial line: its header and CRC, and two bytes a register.
+constexpr int WriteRequestBytes = 9;
+constexpr double BitsPerByte = 10;
+constexpr double MsPerSecond = 1000;
 
 double NowMs() {
     return std::chrono::duration<double, std::milli>(
@@ -148,33 +153,78 @@ TRuns TimeWrites(const std::string& line, int count) {
     return runs;
 }
 
-void Print(const std::string& name, const TRuns& runs, const TFloor& serial, int exchanges,
-           int roundTripMs) {
-    const double floor = serial.Ms + exchanges * roundTripMs;
-    const std::string failed = runs.Failed == 0 ? ""
-                                                : " (" + std::to_string(runs.Failed) +
-                                                      " runs failed: " + runs.Message + ")";
+std::string FailedRuns(const TRuns& runs) {
+    return runs.Failed == 0
+               ? ""
+               : " (" + std::to_string(runs.Failed) + " runs failed: " + runs.Message + ")";
+}
+
+// The wire through the network: the serial line's and one round trip for each exchange.
+TCost NetworkWire(const TFloor& serial, int exchanges, int roundTripMs) {
+    return {serial.Wire.Ms + exchanges * roundTripMs, Milliseconds(serial.Wire.Ms) + " serial + " +
+                                                          std::to_string(exchanges) + " × " +
+                                                          std::to_string(roundTripMs) + " ms"};
+}
+
+// A write's quiet pauses through the network: each grows by the reply allowance, the wire time
+// of the request just sent on the far end's serial line (in whole milliseconds, rounded up) and
+// twice the round trip measured at connect, which through the proxy is nearly nothing.
+TCost NetworkWriteWaits(const TFloor& serial) {
+    double allowance = 0;
+    for (const int registers : WrittenRegisters()) {
+        const int bytes = WriteRequestBytes + 2 * registers;
+        allowance += std::ceil(bytes * BitsPerByte * MsPerSecond / LineBaud);
+    }
+    return {serial.Waits.Ms + allowance,
+            serial.Waits.Parts + ", each grown by the request's wire time on the far line (" +
+                Milliseconds(allowance) + " in all)"};
+}
+
+// A read has no waits of its own: all of its floor is the wire's.
+void PrintRead(const std::string& name, const TRuns& runs, int roundTripMs) {
+    const TCost wire = NetworkWire(ReadFloor(), ReadExchanges, roundTripMs);
     if (runs.WallMs.Empty()) {
-        PrintRow({Figure, name + failed, "failed", "—", Milliseconds(floor), "—", "—"});
+        PrintRow({Figure, name + FailedRuns(runs), "failed", "—", Described(wire), "—", "—"});
         return;
     }
-    const TSamples ratios = runs.WallMs.DividedBy(floor);
-    PrintRow({Figure, name + failed, Milliseconds(runs.WallMs.Median()),
-              MillisecondRange(runs.WallMs),
-              Milliseconds(floor) + " (" + Milliseconds(serial.Ms) + " serial floor + " +
-                  std::to_string(exchanges) + " × " + std::to_string(roundTripMs) + " ms)",
+    const TSamples ratios = runs.WallMs.DividedBy(wire.Ms);
+    PrintRow({Figure, name + FailedRuns(runs), Milliseconds(runs.WallMs.Median()),
+              MillisecondRange(runs.WallMs), Described(wire) + " on the wire",
               Fixed(ratios.Median(), 3) + " (" + RatioRange(ratios) + ")",
-              bench::Goal("≤ " + Fixed(Goal, 2) + " × floor",
+              bench::Goal("≤ " + Fixed(Goal, 2) + " × the wire",
                           runs.Failed == 0 && ratios.Median() <= Goal)});
+}
+
+// A write beside the wire, then the program's own waits, then the master's own time.
+void PrintWrite(const std::string& name, const TRuns& runs, int roundTripMs) {
+    const TFloor serial = WriteFloor(WrittenRegisters());
+    const TCost wire = NetworkWire(serial, WriteExchanges, roundTripMs);
+    const TCost waits = NetworkWriteWaits(serial);
+    if (runs.WallMs.Empty()) {
+        PrintRow({Figure, name + FailedRuns(runs), "failed", "—", Described(wire), "—", "—"});
+        return;
+    }
+    const double time = runs.WallMs.Median();
+    PrintRow({Figure, name + FailedRuns(runs), Milliseconds(time), MillisecondRange(runs.WallMs),
+              Described(wire) + " on the wire", Fixed(time / wire.Ms, 1) + " × the wire",
+              "— (the program's own waits follow)"});
+    PrintRow({Figure, "… of which the program's own waits: " + waits.Parts, Milliseconds(waits.Ms),
+              "—", "—", Percent(waits.Ms / time) + " of the time", "— (deliberate)"});
+    const double spent = wire.Ms + waits.Ms;
+    const TSamples own = runs.WallMs.Less(spent);
+    const double share = own.Median() / spent;
+    PrintRow({Figure, "… the master's own time: the time less the wire and its own waits",
+              Milliseconds(own.Median()), MillisecondRange(own),
+              Milliseconds(spent) + " the wire and its own waits", Percent(share) + " of them",
+              bench::Goal("≤ " + Percent(Goal - 1) + " of them",
+                          runs.Failed == 0 && share <= Goal - 1)});
 }
 
 // The socat pty has no goal of its own: it is the way the program was used before.
 void PrintSocat(const TRuns& runs, const TRuns& direct, int roundTripMs) {
     const std::string name = "… the same read through a socat pty (`socat pty tcp:…,nodelay`), " +
                              std::to_string(roundTripMs) + " ms round trip";
-    const std::string failed = runs.Failed == 0 ? ""
-                                                : " (" + std::to_string(runs.Failed) +
-                                                      " runs failed: " + runs.Message + ")";
+    const std::string failed = FailedRuns(runs);
     if (runs.WallMs.Empty() || direct.WallMs.Empty()) {
         PrintRow({Figure, name + failed,
                   runs.WallMs.Empty() ? "failed" : Milliseconds(runs.WallMs.Median()), "—", "—",
@@ -197,12 +247,12 @@ void Run(int runs) {
         const std::string address = "tcp://127.0.0.1:" + std::to_string(proxy.Port());
         const std::string delay = std::to_string(roundTrip) + " ms round trip";
         const TRuns reads = TimeReads(address, runs);
-        Print("configuration read through a device server (`tcp://`), " + delay, reads, ReadFloor(),
-              ReadExchanges, roundTrip);
-        Print("configuration write of mask, thresholds and script with its read before and its "
-              "read-back, " +
-                  delay,
-              TimeWrites(address, runs), WriteFloor(WrittenRegisters()), WriteExchanges, roundTrip);
+        PrintRead("configuration read through a device server (`tcp://`), " + delay, reads,
+                  roundTrip);
+        PrintWrite("configuration write of mask, thresholds and script with its read before and "
+                   "its read-back, " +
+                       delay,
+                   TimeWrites(address, runs), roundTrip);
         const TSamples connections = TimeConnections(address, runs);
         PrintRow({Figure, "… connecting and disconnecting alone, " + delay,
                   Milliseconds(connections.Median()), MillisecondRange(connections), "—", "—",
@@ -216,9 +266,9 @@ void Run(int runs) {
 
 // bench_network [RUNS]
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : DefaultRuns;
+    const int runs = RunCount(argc, argv, DefaultRuns);
     try {
-        Run(runs > 0 ? runs : DefaultRuns);
+        Run(runs);
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_network: %s\n", Cp1251ToUtf8(e.message()).c_str());
         return 1;

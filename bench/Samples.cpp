@@ -30,6 +30,14 @@ TSamples TSamples::DividedBy(double divisor) const {
     return out;
 }
 
+TSamples TSamples::Less(double subtrahend) const {
+    TSamples out;
+    for (double v : Values) {
+        out.Add(v - subtrahend);
+    }
+    return out;
+}
+
 TSamples Repeat(int runs, const std::function<double()>& f) {
     TSamples samples;
     for (int i = 0; i < runs; ++i) {

@@ -15,6 +15,8 @@ public:
     double Max() const;
     // Each value divided by divisor, for ratios that keep their own spread.
     TSamples DividedBy(double divisor) const;
+    // Each value less subtrahend, for the part of a time left beside a known share.
+    TSamples Less(double subtrahend) const;
 
 private:
     std::vector<double> Values;

@@ -1,6 +1,7 @@
 // Times the search for the controller over twenty silent lines and the simulator beside one
 // probe of a silent line: the probes run at once, so the search should last about one probe.
 #include "ResultTable.h"
+#include "RunCount.h"
 #include "Samples.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -110,9 +110,9 @@ void Run(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : DefaultRuns;
+    const int runs = RunCount(argc, argv, DefaultRuns);
     try {
-        Run(runs > 0 ? runs : DefaultRuns);
+        Run(runs);
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_scan: %s\n", Cp1251ToUtf8(e.message()).c_str());
         return 1;

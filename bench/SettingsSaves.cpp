@@ -2,6 +2,7 @@
 // key yet, the case that looks for the section's last line: 16 000 lines should cost about four
 // times 4 000, both for the text's change in memory and for the whole safe save.
 #include "ResultTable.h"
+#include "RunCount.h"
 #include "Samples.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -83,9 +83,9 @@ void Run(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : DefaultRuns;
+    const int runs = RunCount(argc, argv, DefaultRuns);
     try {
-        Run(runs > 0 ? runs : DefaultRuns);
+        Run(runs);
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_settings: %s\n", Cp1251ToUtf8(e.message()).c_str());
         return 1;

@@ -51,6 +51,8 @@ echo "=== saves of the settings file as it grows" >&2
 "${bin}/bench_settings" "${runs}" | row
 echo "=== transfers through a device server at round trips of 0 to 300 ms, and a socat pty" >&2
 "${bin}/bench_network" "${runs}" | row
+echo "=== the instructions of dravik_cli check beside a hello world (callgrind)" >&2
+"${bin}/bench_start" "${runs}" | row
 
 mkdir -p docs
 {
@@ -79,18 +81,47 @@ EOF
   Figures that depend on the machine are set beside a floor, or beside mbpoll or an empty Qt
   window measured in the same run.
 - The line is `dravik_sim --pace --turnaround 5` on a pseudo-terminal: it waits the request's
-  wire time, then 5 ms, then sends the answer byte by byte at 10 bits a byte at 19200 baud. The
-  floor of a configuration read is every byte of its three requests and answers on the wire plus
-  three turnarounds; a write adds three reply timeouts of 500 ms, since a function-16 echo is read
-  until 500 ms of silence. The simulator hands each byte over at the start of its slot on the
-  wire, so a transfer can end up to one byte time (0.52 ms) per exchange below its floor.
-- The 2 % goal is the master's own (figures 1 and 2 in process, and the silent controller's
-  time). `dravik_cli read -o FILE` adds a process start and a safe save of the file, which flushes
-  it and its folder to disk; the rows below it show both apart.
+  wire time, then 5 ms, then sends the answer byte by byte at 10 bits a byte at 19200 baud.
+- A floor is the wire's alone: every byte of the requests and answers at 10 bits a byte at
+  19200 baud and the controller's turnaround before each answer. A read's floor is its three
+  exchanges; a write's is that read twice (the read before and the read-back) and, for each
+  block it sends, the request, its 8-byte answer and a turnaround. The benchmark writes two
+  configurations over each other in turn, so every run sends the mask, the thresholds and the
+  script. The simulator hands each byte over at the start of its slot on the wire, so a transfer
+  can end up to one byte time (0.52 ms) per exchange below its floor.
+- The program's own waits are never in a floor: they follow a transfer as their own row ("… of
+  which the program's own waits"), with their share of its time. They are deliberate: after a
+  write's answer the master sends nothing until the line has been quiet for 500 ms (a controller
+  may be storing to non-volatile memory meanwhile, see docs/design.md), a silent line is given
+  up after five reply timeouts with pauses between, a babbling one after five attempt bounds.
+  So the write is some 4.5 times its wire, three quarters of it the quiet pauses.
+- The 2 % goal is the master's own: what is left of a transfer's time beside the wire and its
+  own waits ("… the master's own time"), against them; for a read, the time against the wire.
+  `dravik_cli read -o FILE` adds a process start and a safe save of the file, which flushes it
+  and its folder to disk; the rows below it show both apart.
+- The silent controller, the babbling line and the worst mixed line are pseudo-terminals that
+  nobody paces: their requests' wire time (the only wire they have, as no answer comes) is given
+  as the floor but not spent, and all of their time is the program's waits.
 - A reply timeout is read in steps of at most 20 ms, and each step waits no longer than the
   silence has left: the late wake-ups of a loaded machine (the "late wake-ups" rows, summed over
   every quiet step) do not add up behind the timeout.
+- The worst mixed line (`bench/MixedLine.*`) is a scripted controller on a pseudo-terminal: the
+  first four attempts of every exchange get the slave's address every 100 ms, so only their
+  bound ends them; the fifth gets its echo a byte at a time and the answer 100 ms before its
+  bound; after a good write answer a 0x00 every 100 ms fills the quiet pause to its bound. The
+  statement is computed from `AttemptBound` and `QuietPauseBound` as docs/design.md gives it:
+  the requests' wire time and the program's own waits. A measurement sits 1–2 % under it: the
+  answers come 100 ms before their bounds, and a pseudo-terminal spends no wire time on the
+  requests.
 - mbpoll reads the same three blocks, one process per block, as a user would run it by hand.
+  Beside the restore it writes the blocks a write sends, with the same values, then reads the
+  three back, one process each. mbpoll sends a single register by function 6, which the
+  controller does not have, so its write of the mask is refused and the mask is not restored;
+  the thresholds and the script land (the benchmark checks the simulator's registers). mbpoll
+  wins the restore: it has no quiet pause and reads nothing before, where `dravik_cli write`
+  reads the controller first (to write only what differs and keep a copy of what it held) and
+  waits 500 ms of silence after each of its three answers; the row below it takes those waits
+  away.
 - Allocations are counted by replacing `operator new` around single exchanges against an instant
   peer on a pseudo-terminal. The log texts of an exchange are the hex texts of its transfers; the
   ones that fit in a string's own buffer need no allocation.
@@ -123,17 +154,22 @@ EOF
 - The network rows (row 10) reach the paced simulator through ser2net in raw TCP mode (a device
   server; TCP_NODELAY and no character delay, so it passes on each byte as the serial line
   brings it), with a delaying proxy in between that holds every chunk for half the round trip
-  each way (this machine's kernel has no netem). The floor is the serial one plus one round trip
-  for each exchange: three for a read, nine for a write (its read before, three blocks, its
-  read-back); the goal is 5 % over it. The proxy accepts at once, so the round trip measured at
-  connect is nearly nothing and the reply allowance is the request's wire time on the far line:
-  each of a write's three quiet pauses grows by it (51 ms in all here), most of what the write
-  has over its floor. Each run makes its own connection, after an untimed pause in which ser2net
-  closes the serial port of the one before; connecting alone costs well under a millisecond. The
-  socat row reads the same configuration through `socat pty,link=… tcp:…,nodelay` in front of
-  the same proxy, as a serial device, the way such lines were reached before. With ser2net's
+  each way (this machine's kernel has no netem). The floor is the serial wire plus one round
+  trip for each exchange: three for a read, nine for a write (its read before, three blocks, its
+  read-back). A write's own waits are its three quiet pauses, each grown by the reply allowance:
+  the proxy accepts at once, so the round trip measured at connect is nearly nothing and the
+  allowance is the request's wire time on the far line. The goal is 5 % over the wire and the
+  waits. Each run makes its own connection, after an untimed pause in which ser2net closes the
+  serial port of the one before; connecting alone costs well under a millisecond. The socat
+  row reads the same configuration through `socat pty,link=… tcp:…,nodelay` in front of the
+  same proxy, as a serial device, the way such lines were reached before. With ser2net's
   default character delay (it waits for a pause of two characters before it sends) a read at
   0 ms took about 10 ms more, through socat as through the line.
+- The start row (row 11) counts the instructions of `dravik_cli check FILE` on the worked
+  example under callgrind (`--toggle-collect=main` for its own work), beside a C++ hello world
+  (`bench/Hello.cpp`, iostream) built by the same compiler with the same flags. A count does not
+  depend on the machine's load: the runs give the same figure. What is paid outside `main` is
+  mostly the dynamic linker binding the C++ library, as for the hello world.
 EOF
 } >"${out}"
 echo "=== written to ${out}" >&2

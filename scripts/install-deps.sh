@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libmodbus-dev
     clang libclang-rt-14-dev
-    libbenchmark-dev mbpoll socat
+    libbenchmark-dev mbpoll socat valgrind
     ser2net
     xvfb xauth
     clang-format clang-tidy shellcheck
