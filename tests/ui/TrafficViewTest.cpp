@@ -136,6 +136,7 @@ TEST_F(TrafficViewTest, TheShortcutAndTheToolbarButtonOpenIt) {
     View().close();
     Press(Ui().acTraffic);
     EXPECT_TRUE(View().isVisible());
+    EXPECT_EQ(Window->findChildren<ui::TfmTraffic*>().size(), 1); // the same, brought back
 
     // Before any connection the folder the logs go to is shown, and opened.
     EXPECT_EQ(View().lblLogState->text(), QStringLiteral("Папка журнала:"));
