@@ -1,9 +1,14 @@
 // The window's check of the view while the user types: the time of one review (the write's own
 // check, the marks and the size line) on the user-interface thread, for a script that fills the
-// controller's area and for pasted texts of 100 000 lines, good and bad. Qt's offscreen platform.
+// controller's area and for pasted texts of 100 000 lines, good and bad; then real pastes into
+// the script editor (Ctrl+V with the text on the clipboard), timed by the event loop's largest
+// stall up to the end of the review that follows the pause. Qt's offscreen platform.
+#include "LoopStall.h"
 #include "ResultTable.h"
 #include "Samples.h"
 #include "support/TempDir.h"
+#include "ui/ConfigView.h"
+#include "ui/ScriptEditorText.h"
 #include "ui/UfmMain.h"
 
 #include <chrono>
@@ -12,8 +17,12 @@
 #include <string>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -24,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int DefaultRuns = 5;
 constexpr double GoalMs = 50; // a pause in typing that the user would feel
 constexpr int PastedLines = 100000;
+constexpr int SettleMs = 20; // after the review, for the tick that closes the last gap
 
 // Nine commands of 21 bytes and an end: 190 bytes, near the 199 the area takes.
 QString FullScript() {
@@ -33,9 +43,10 @@ QString FullScript() {
 }
 
 double ReviewMs(ui::TfmMain& window, const QString& script) {
-    window.mScript->setPlainText(script); // not timed: the editor's own work
+    ui::TConfigView& view = *window.Controls().View;
+    view.Script()->setPlainText(script); // not timed: the editor's own work
     const Clock::time_point start = Clock::now();
-    window.ReviewView();
+    view.Review();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -47,6 +58,66 @@ void Report(ui::TfmMain& window, const std::string& name, const QString& script,
               withGoal ? Fixed(times.Median() / GoalMs, 3) + " × goal" : "—",
               withGoal ? Goal("≤ " + Fixed(GoalMs, 0) + " ms", times.Max() <= GoalMs)
                        : "none set (how the cost grows)"});
+}
+
+struct TPaste {
+    double StallMs = 0; // the largest gap between ticks, paste and review included
+    double MarksMs = 0; // from Ctrl+V to the end of the review after the pause
+};
+
+// Runs the event loop until done() holds.
+template <typename F>
+void RunUntil(F done) {
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// One Ctrl+V of the text into the empty script editor, sent from the event loop as a key press
+// is; over once the review after the pause has shown the script's size.
+TPaste PasteOnce(ui::TfmMain& window, const QString& text) {
+    ui::TConfigView& view = *window.Controls().View;
+    QPlainTextEdit& editor = *view.Script();
+    editor.clear(); // not timed, nor its review
+    view.Review();
+    const QString empty = view.ScriptSize()->text();
+    QApplication::clipboard()->setText(text);
+    editor.setFocus();
+
+    TLoopStall stall;
+    stall.Start();
+    const Clock::time_point start = Clock::now();
+    QTimer::singleShot(0, &editor,
+                       [&] { QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier); });
+    RunUntil([&] { return view.ScriptSize()->text() != empty; });
+    TPaste paste;
+    paste.MarksMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(SettleMs);
+    RunUntil([&] { return Clock::now() >= settled; });
+    paste.StallMs = stall.LargestMs();
+    return paste;
+}
+
+void ReportPaste(ui::TfmMain& window, const std::string& name, const QString& text, int runs) {
+    TSamples stalls;
+    TSamples marks;
+    for (int i = 0; i < runs; ++i) {
+        const TPaste paste = PasteOnce(window, text);
+        stalls.Add(paste.StallMs);
+        marks.Add(paste.MarksMs);
+    }
+    PrintRow({"6",
+              "window: largest event-loop stall of a paste (Ctrl+V) into the script editor and "
+              "the check after the pause, " +
+                  name,
+              Milliseconds(stalls.Median()), MillisecondRange(stalls),
+              Milliseconds(marks.Median()) + " from Ctrl+V to the marks (with the 150 ms pause)",
+              Fixed(stalls.Median() / GoalMs, 3) + " × goal",
+              Goal("≤ " + Fixed(GoalMs, 0) + " ms", stalls.Max() <= GoalMs)});
+}
+
+QString Lines(int count, const QString& line) {
+    return QStringList(count, line).join('\n');
 }
 
 } // namespace
@@ -63,13 +134,23 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < TankCount; ++i) {
             config.Tanks[i] = {1, 10, 50, 90};
         }
-        *window.Config = config;
-        window.ConfigToView();
+        window.Controls().View->Show(config);
         Report(window, "16 tanks and a script of 190 bytes", FullScript(), true, runs);
-        Report(window, "100 000 pasted lines of commands (too long, named once)",
-               QStringList(PastedLines, QStringLiteral("04 01 02")).join('\n'), false, runs);
-        Report(window, "100 000 pasted lines that are no commands (500 marked)",
-               QStringList(PastedLines, QStringLiteral("zz")).join('\n'), false, runs);
+        const QString commands = Lines(PastedLines, QStringLiteral("04 01 02"));
+        const QString garbage = Lines(PastedLines, QStringLiteral("zz"));
+        Report(window, "100 000 pasted lines of commands (too long, named once)", commands, false,
+               runs);
+        Report(window, "100 000 pasted lines that are no commands (500 marked)", garbage, false,
+               runs);
+        // The editor's bounds hold for what a load or a read puts in it; a paste is taken whole.
+        ReportPaste(window, "16 tanks and a script of 190 bytes", FullScript(), runs);
+        ReportPaste(window,
+                    "5000 lines of commands (the editor's bound for a loaded script: too long, "
+                    "named once)",
+                    Lines(ui::EditorLinesMax, QStringLiteral("04 01 02")), runs);
+        ReportPaste(window, "100 000 lines of commands (beyond the bound: taken whole)", commands,
+                    runs);
+        ReportPaste(window, "100 000 lines that are no commands (500 marked)", garbage, runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_window_review: %s\n", e.what());
         return 1;

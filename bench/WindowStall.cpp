@@ -1,10 +1,12 @@
 // The window's event loop while a controller command runs, on Qt's offscreen platform: the
 // largest gap between the ticks of a 1 ms timer on the user-interface thread, during a write
 // against the paced simulator and during a read from a silent one, beside the 50 ms goal.
+#include "LoopStall.h"
 #include "ResultTable.h"
 #include "Samples.h"
 #include "support/Simulator.h"
 #include "support/TempDir.h"
+#include "ui/ConfigView.h"
 #include "ui/ErrorGuard.h"
 #include "ui/UfmMain.h"
 
@@ -16,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 
 namespace {
 
@@ -25,7 +26,6 @@ using namespace dravik::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int DefaultRuns = 5;
-constexpr int TickMs = 1;
 constexpr double GoalMs = 50;
 
 struct TRun {
@@ -42,32 +42,27 @@ TRun Measure(const test::Simulator& simulator, bool write) {
     const test::TempDir dir; // the settings file and the link log
     std::ofstream(dir.File("dravik_conf.ini")) << "[ports]\r\ncom1=" << simulator.Link() << "\r\n";
     ui::TfmMain window(dir.File("dravik_conf.ini"));
+    window.HistoryPath = dir.File("history");
+    window.WriteQuestion = [](QWidget*, const QStringList&) { return true; };
     window.show();
     TTerminalConfig config;
-    config.Tanks[0] = {1, 10, 50, 90};
+    // Each run writes another alarm level than the one before, so that the write always sends.
+    static int written = 0;
+    config.Tanks[0] = {1, 10, 50, 90 - (written++ % 2)};
     config.Script.Add(" 04 01 02");
-    *window.Config = config;
-    window.ConfigToView();
+    window.Controls().View->Show(config);
     window.UpdateCommands();
 
     TRun run;
-    Clock::time_point last = Clock::now();
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(TickMs);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        run.StallMs = std::max(run.StallMs, MsBetween(last, now));
-        last = now;
-    });
-    ticks.start();
+    TLoopStall stall;
+    stall.Start();
     const Clock::time_point start = Clock::now();
-    last = start;
-    (write ? window.acIcWrite : window.acIcRead)->trigger();
+    (write ? window.Controls().acIcWrite : window.Controls().acIcRead)->trigger();
     while (window.IsCommandRunning()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     run.CommandMs = MsBetween(start, Clock::now());
+    run.StallMs = stall.LargestMs();
     return run;
 }
 

@@ -1,46 +1,47 @@
-// The window's start on Qt's offscreen platform: from the fork of its process to its first
-// painted frame, and its resident memory at rest after that, beside an empty Qt window started
-// the same way in the same run.
-#include "ChildRun.h"
+// The window's start on Qt's offscreen platform, measured from outside as a user meets it: the
+// real dravik_conf, from the fork of its process to its first painted frame (told by the
+// program's own first-frame hook, DRAVIK_CONF_FIRST_FRAME_FD), and its resident memory at rest
+// after that, beside an empty Qt main window (its own program, started the same way) in the same
+// run.
 #include "ResultTable.h"
 #include "Samples.h"
-#include "ui/ApplicationTitle.h"
-#include "ui/UfmMain.h"
+#include "support/TempDir.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
+#include <poll.h>
+#include <stdexcept>
 #include <string>
-
-#include <QApplication>
-#include <QEvent>
-#include <QMainWindow>
-#include <QTimer>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
 using namespace dravik;
 using namespace dravik::bench;
+using Clock = std::chrono::steady_clock;
 
 constexpr int DefaultRuns = 5;
-constexpr int RestMs = 500; // after the first frame, before the memory is read
-constexpr const char* ChildFlag = "--child";
-constexpr const char* EmptyWindow = "empty";
-constexpr const char* MainWindow = "window";
-constexpr double NsPerMs = 1e6;
+constexpr int RestMs = 500;            // after the first frame, before the memory is read
+constexpr int FrameDeadlineMs = 60000; // a start that takes longer has failed
 constexpr double KiBPerMiB = 1024;
+constexpr double GoalRatio = 2; // the window's first frame within twice the empty window's
+constexpr const char* FrameVariable = "DRAVIK_CONF_FIRST_FRAME_FD";
+constexpr int ExecFailed = 127;
 
-int64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
+struct TStart {
+    double Ms = 0;
+    double MiB = 0;
+};
 
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string key;
     while (status >> key) {
         if (key == "VmRSS:") {
@@ -53,49 +54,51 @@ long ResidentKiB() {
     return 0;
 }
 
-// Notes the end of the first paint of the window it watches: the frame is drawn once the paint
-// event and what it set off have been handled.
-class TFirstFrame : public QObject {
-public:
-    explicit TFirstFrame(int64_t forkNs) : ForkNs(forkNs) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !Seen) {
-            Seen = true;
-            QTimer::singleShot(0, [this] { Drawn(); });
-        }
+// Waits for the program's line on the pipe: true once it came.
+bool FrameTold(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, FrameDeadlineMs) != 1) {
         return false;
     }
+    char line[64];
+    return ::read(fd, line, sizeof line) > 0;
+}
 
-private:
-    void Drawn() {
-        const double startMs = static_cast<double>(MonotonicNs() - ForkNs) / NsPerMs;
-        QTimer::singleShot(RestMs, [startMs] {
-            std::printf("%.3f %ld\n", startMs, ResidentKiB());
-            std::fflush(stdout);
-            QApplication::quit();
-        });
+// One start of the program in the current folder; ended by SIGTERM once its memory is read.
+TStart StartOnce(const std::string& program) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
     }
-
-    int64_t ForkNs;
-    bool Seen = false;
-};
-
-// One start, as the program's own main makes it, or of an empty main window for comparison.
-int Child(int argc, char** argv, int64_t forkNs, const std::string& which) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(ui::ApplicationTitle(QApplication::applicationFilePath()));
-    std::unique_ptr<QMainWindow> window;
-    if (which == EmptyWindow) {
-        window = std::make_unique<QMainWindow>();
-    } else {
-        window = std::make_unique<ui::TfmMain>();
+    const Clock::time_point fork = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
     }
-    TFirstFrame firstFrame(forkNs);
-    window->installEventFilter(&firstFrame);
-    window->show();
-    return QApplication::exec();
+    if (pid == 0) {
+        // The write end stays open across exec, under a number the variable names.
+        const int told = ::dup(fds[1]);
+        ::setenv(FrameVariable, std::to_string(told).c_str(), 1);
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(ExecFailed);
+    }
+    ::close(fds[1]);
+    const bool told = FrameTold(fds[0]);
+    TStart start;
+    start.Ms = std::chrono::duration<double, std::milli>(Clock::now() - fork).count();
+    ::close(fds[0]);
+    if (told) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(RestMs));
+        start.MiB = static_cast<double>(ResidentKiB(pid)) / KiBPerMiB;
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!told) {
+        throw std::runtime_error(program + " drew no frame");
+    }
+    return start;
 }
 
 struct TStarts {
@@ -103,62 +106,54 @@ struct TStarts {
     TSamples MiB;
 };
 
-TStarts Start(const std::string& self, const std::string& which, int runs) {
-    TStarts starts;
-    for (int i = 0; i < runs; ++i) {
-        std::string output;
-        const int64_t forkNs = MonotonicNs();
-        const TChildRun run = RunProgram({self, ChildFlag, std::to_string(forkNs), which}, &output);
-        std::istringstream fields(output);
-        double ms = 0;
-        long kib = 0;
-        if (run.ExitCode != 0 || !(fields >> ms >> kib)) {
-            throw std::runtime_error("the " + which + " did not start: exit " +
-                                     std::to_string(run.ExitCode));
-        }
-        starts.Ms.Add(ms);
-        starts.MiB.Add(static_cast<double>(kib) / KiBPerMiB);
-    }
-    return starts;
-}
-
 std::string MiB(double value) {
     return Fixed(value, 1) + " MiB";
 }
 
-void Report(const std::string& self, int runs) {
+void Report(int runs) {
     // Both on the offscreen platform, so that no display is needed and none is measured.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    TStarts window, empty;
+    const test::TempDir dir; // the current folder: the link logs, the settings, the history
+    ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
+    // A copy of the program, so that its settings file beside it is the benchmark's own.
+    const std::string window = dir.File("dravik_conf");
+    std::filesystem::copy_file(std::string(DRAVIK_BIN_DIR) + "/dravik_conf", window);
+    const std::string empty = std::string(DRAVIK_BIN_DIR) + "/bench_empty_window";
+    StartOnce(window); // untimed: both programs' files into the page cache
+    StartOnce(empty);
+    TStarts program, reference;
     for (int i = 0; i < runs; ++i) { // in turn, so that the machine's load meets both alike
-        const TStarts w = Start(self, MainWindow, 1);
-        const TStarts e = Start(self, EmptyWindow, 1);
-        window.Ms.Add(w.Ms.Median());
-        window.MiB.Add(w.MiB.Median());
-        empty.Ms.Add(e.Ms.Median());
-        empty.MiB.Add(e.MiB.Median());
+        const TStart w = StartOnce(window);
+        const TStart e = StartOnce(empty);
+        program.Ms.Add(w.Ms);
+        program.MiB.Add(w.MiB);
+        reference.Ms.Add(e.Ms);
+        reference.MiB.Add(e.MiB);
     }
-    PrintRow({"6", "window: fork of the process to its first painted frame (offscreen)",
-              Milliseconds(window.Ms.Median()), MillisecondRange(window.Ms),
-              Milliseconds(empty.Ms.Median()) + " for an empty Qt main window",
-              Fixed(window.Ms.Median() / empty.Ms.Median(), 3) + " × empty window", "none set"});
+    const double ratio = program.Ms.Median() / reference.Ms.Median();
+    PrintRow({"6",
+              "window: `dravik_conf` from the fork of its process to its first painted frame "
+              "(offscreen)",
+              Milliseconds(program.Ms.Median()), MillisecondRange(program.Ms),
+              Milliseconds(reference.Ms.Median()) + " for an empty Qt main window (" +
+                  MillisecondRange(reference.Ms) + ")",
+              Fixed(ratio, 3) + " × empty window",
+              Goal("≤ " + Fixed(GoalRatio, 0) + " × empty window", ratio <= GoalRatio)});
     PrintRow(
         {"6",
-         "window: resident memory at rest, " + std::to_string(RestMs) + " ms after the first frame",
-         MiB(window.MiB.Median()), Fixed(window.MiB.Min(), 1) + " … " + MiB(window.MiB.Max()),
-         MiB(empty.MiB.Median()) + " for an empty Qt main window",
-         Fixed(window.MiB.Median() / empty.MiB.Median(), 3) + " × empty window", "none set"});
+         "window: resident memory at rest, " + std::to_string(RestMs) +
+             " ms after the first frame (the traffic window not built until opened)",
+         MiB(program.MiB.Median()), Fixed(program.MiB.Min(), 1) + " … " + MiB(program.MiB.Max()),
+         MiB(reference.MiB.Median()) + " for an empty Qt main window",
+         Fixed(program.MiB.Median() / reference.MiB.Median(), 3) + " × empty window", "none set"});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == ChildFlag) {
-        return Child(argc, argv, std::atoll(argv[2]), argv[3]);
-    }
     const int runs = argc > 1 ? std::atoi(argv[1]) : DefaultRuns;
     try {
-        Report(argv[0], runs > 0 ? runs : DefaultRuns);
+        Report(runs > 0 ? runs : DefaultRuns);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_window: %s\n", e.what());
         return 1;

@@ -125,8 +125,15 @@ EOF
 - Allocations are counted by replacing `operator new` around single exchanges against an instant
   peer on a pseudo-terminal. The log texts of an exchange are the hex texts of its transfers; the
   ones that fit in a string's own buffer need no allocation.
-- The window is started on Qt's offscreen platform: the time runs from the fork of its process to
-  the end of its first paint; the memory is its resident set 500 ms later.
+- The window's start is the real `dravik_conf`, started from outside as a shell starts it, on
+  Qt's offscreen platform: the time runs from the fork of its process until the program's
+  first-frame hook (`DRAVIK_CONF_FIRST_FRAME_FD`) tells that its first paint has been handled;
+  the memory is its resident set 500 ms later. The empty Qt main window is a program of its own
+  (`bench_empty_window`) that makes its application as `dravik_conf`'s main does and tells its
+  first frame with the same code; the two are started in turn, after one untimed start of each.
+  The goal is the window's first frame within twice the empty window's. The traffic window is
+  built when first opened, so neither its widgets nor its lines are part of the start or of the
+  memory at rest.
 - The window's stall is the largest gap between two ticks of a 1 ms timer on its user-interface
   thread while a write to the paced simulator, or a read from a silent one, runs on the command's
   own thread. A blocking command would stall the loop for the command's whole length, shown
@@ -134,6 +141,12 @@ EOF
 - The window's check of the view is one `ReviewView` on its user-interface thread: the view
   copied, the write's own check, the marks and the size line, as after every pause in typing.
   The pasted texts show how it grows; only the first 500 refused lines are marked.
+- A paste is a real Ctrl+V into the script editor with the text on the clipboard, sent from the
+  event loop; its stall is the largest gap between ticks of a 1 ms timer from the key press until
+  the review after the 150 ms pause has shown the script's size, and 20 ms beyond. The editor's
+  bounds (5000 lines, 1024 bytes a line, 128 KiB) hold for a script that a load or a read brings:
+  a paste is taken whole, so 100 000 pasted lines go into Qt's text document, which is most of
+  their stall.
 - The codec and `.cfg` rows come from Google Benchmark. The generated scripts fill the script area
   with three-byte commands and go on with comment lines; the `.cfg` files carry the worked
   example's tanks and the script. "Per script line beyond the first case" is the growth of the

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/FileAtStart.h"
+#include "app/FirstFrame.h"
 #include "app/InterruptSignals.h"
 #include "app/ProgramIcon.h"
 #include "app/ReadAtStart.h"
@@ -47,6 +48,7 @@ int RunWindow(dravik::ui::TfmMain& window, int argc, char* argv[]) {
         window.CloseWithoutQuestion();
     });
     const dravik::app::TCommandAtExit commandAtExit(window);
+    dravik::app::ReportFirstFrameWhenAsked(window);
     window.show();
     dravik::app::OpenFileAtStart(window, argc, argv);
     dravik::app::ReadAtStartWhenAsked(window);

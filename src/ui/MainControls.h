@@ -9,6 +9,7 @@ namespace dravik::ui {
 
 class TConfigView;
 class TfmTraffic;
+class TTrafficKeeper;
 class THelpWindow;
 
 // The main window's fixed controls, made once with the window and owned by it (Qt's parents).
@@ -29,7 +30,8 @@ struct TMainControls {
     QLabel* lblConfigCaption = nullptr;
     QLabel* lblLastResult = nullptr; // the port with its device, and the last command's result
     TConfigView* View = nullptr;     // pcConfig: the grid and the script, the editing itself
-    TfmTraffic* fmTraffic = nullptr; // a window of its own, listening from the start
+    TTrafficKeeper* Traffic = nullptr; // what «Журнал обмена» shows, kept from the start
+    TfmTraffic* fmTraffic = nullptr; // made when first asked for
     THelpWindow* fmHelp = nullptr;   // made when first asked for
 };
 

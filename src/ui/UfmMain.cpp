@@ -14,6 +14,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/NumberEdit.h"
 #include "ui/TankGauges.h"
+#include "ui/TrafficKeeper.h"
 #include "ui/UfmConn.h"
 #include "ui/UfmTraffic.h"
 #include "ui/UiLook.h"
@@ -103,7 +104,7 @@ TfmMain::TfmMain(std::string settingsPath, QWidget* parent)
     setWindowTitle(QStringLiteral("dravik-conf v0.1[*]"));
     // No menu to hide the toolbar: it is the only way to the commands.
     setContextMenuPolicy(Qt::PreventContextMenu);
-    Ui.fmTraffic = new TfmTraffic(this);
+    Ui.Traffic = new TTrafficKeeper(this);
     CreateActions();
     CreateToolBar();
     CreateView();
@@ -485,12 +486,11 @@ void TfmMain::CommandFinished() {
             ShowOutcome(*done);
         },
         [&](const std::exception& failure) {
-            Ui.fmTraffic->ShowOutcome(LastResult + QStringLiteral(": ") + FailureText(failure),
-                                      true);
+            Ui.Traffic->SetOutcome(LastResult + QStringLiteral(": ") + FailureText(failure), true);
             return CommandAdvice(failure, done->Port(), done->Resolver(), AdviceHost);
         });
     if (shown && !IsCommandRunning()) { // a write after its look has its own outcome to come
-        Ui.fmTraffic->ShowOutcome(LastResult, false);
+        Ui.Traffic->SetOutcome(LastResult, false);
     }
 }
 
@@ -790,6 +790,9 @@ void TfmMain::acHelpExecute() {
 }
 
 void TfmMain::acTrafficExecute() {
+    if (Ui.fmTraffic == nullptr) { // built when first opened, with what was kept meanwhile
+        Ui.fmTraffic = new TfmTraffic(*Ui.Traffic, this);
+    }
     // Brought back from the task bar too, as the key promises.
     Ui.fmTraffic->setWindowState(Ui.fmTraffic->windowState() & ~Qt::WindowMinimized);
     Ui.fmTraffic->show();
@@ -872,7 +875,7 @@ void TfmMain::ShowLastResult(const QString& result) {
         device, Qt::ElideMiddle, fontMetrics().averageCharWidth() * DeviceTextChars);
     QStringList parts{device.isEmpty() ? port : port + ' ' + shown};
     if (!LastResult.isEmpty()) {
-        parts.append(LastResult + Ui.fmTraffic->ResultNote());
+        parts.append(LastResult + Ui.Traffic->ResultNote());
     }
     Ui.lblLastResult->setText(parts.join(QStringLiteral(" · ")));
     Ui.lblLastResult->setToolTip(device);

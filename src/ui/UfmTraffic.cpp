@@ -9,9 +9,6 @@
 #include <array>
 
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,16 +67,10 @@ QString Legend(const QColor& background) {
     return parts.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"));
 }
 
-// A path of the link log as the file system spells it, made absolute against the current
-// directory, which is where a relative log lies.
-QString AbsolutePath(const std::string& path) {
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
-}
-
 } // namespace
 
-TfmTraffic::TfmTraffic(QWidget* parent)
-    : QWidget(parent, Qt::Window), OpenUrl(&QDesktopServices::openUrl) {
+TfmTraffic::TfmTraffic(TTrafficKeeper& keeper, QWidget* parent)
+    : QWidget(parent, Qt::Window), OpenUrl(&QDesktopServices::openUrl), Keeper(keeper) {
     setObjectName(QStringLiteral("fmTraffic"));
     setWindowTitle(QStringLiteral("Журнал обмена"));
     setFont(UiFont());
@@ -96,8 +87,10 @@ TfmTraffic::TfmTraffic(QWidget* parent)
     layout->addLayout(BuildBottomRow());
     mTraffic->setFocus(); // the lines, not the path, take the keys when the window opens
 
-    ShowLogState(QStringLiteral("Папка журнала:"), LogFolder(), true);
-    Listen();
+    ShowLogState();
+    ShowKeptLines();
+    ShowOutcome();
+    Follow();
 }
 
 // The log file's path, what it is, and the way to its folder.
@@ -142,7 +135,7 @@ QLayout* TfmTraffic::BuildBottomRow() {
     btnClear = new QPushButton(QStringLiteral("Очистить"), this);
     btnClear->setObjectName(QStringLiteral("btnClear"));
     btnClear->setToolTip(QStringLiteral("Очистить окно; файл журнала остаётся как есть"));
-    connect(btnClear, &QPushButton::clicked, mTraffic, &QPlainTextEdit::clear);
+    connect(btnClear, &QPushButton::clicked, &Keeper, &TTrafficKeeper::Clear);
 
     auto* row = new QHBoxLayout;
     row->addWidget(legend, 1);
@@ -150,53 +143,27 @@ QLayout* TfmTraffic::BuildBottomRow() {
     return row;
 }
 
-// Lines come on the thread that writes them; the window takes them on its own. A call queued
-// for a window that has gone is dropped with it.
-void TfmTraffic::Listen() {
-    SetLinkLogListener([this](const TLinkLogLine& line) {
-        QMetaObject::invokeMethod(
-            this, [this, line] { Receive(line); }, Qt::QueuedConnection);
-    });
+// What the keeper takes from now on is shown as it comes.
+void TfmTraffic::Follow() {
+    connect(&Keeper, &TTrafficKeeper::LineAdded, this, &TfmTraffic::AppendLine);
+    connect(&Keeper, &TTrafficKeeper::LogStateChanged, this, &TfmTraffic::ShowLogState);
+    connect(&Keeper, &TTrafficKeeper::OutcomeChanged, this, &TfmTraffic::ShowOutcome);
+    connect(&Keeper, &TTrafficKeeper::Cleared, mTraffic, &QPlainTextEdit::clear);
 }
 
-TfmTraffic::~TfmTraffic() {
-    SetLinkLogListener({});
-}
-
-QString TfmTraffic::LogFolder() const {
-    if (!LogFile.isEmpty()) {
-        return QFileInfo(LogFile).absolutePath();
-    }
-    return QDir(QFile::decodeName(QByteArray::fromStdString(LinkLogFolder()))).absolutePath();
-}
-
-// A log that is lost is said with its reason here and, shorter, in the caption bar's result.
-void TfmTraffic::Receive(const TLinkLogLine& line) {
-    LogFile = AbsolutePath(line.Path);
-    const QString reason = FromCp1251(line.Text);
-    Note.clear();
-    switch (line.Event) {
-    case TLinkLogEvent::Line:
-        ShowLogState(QStringLiteral("Файл журнала:"), LogFile, true);
+// The lines kept before the window was built, as one edit of the document.
+void TfmTraffic::ShowKeptLines() {
+    QTextCursor cursor(mTraffic->document());
+    cursor.beginEditBlock();
+    for (const TTrafficLine& line : Keeper.Lines()) {
         AppendLine(line);
-        break;
-    case TLinkLogEvent::Off:
-        ShowLogState(QStringLiteral("Журнал не ведётся:"), LogFile, false);
-        break;
-    case TLinkLogEvent::Unavailable:
-        ShowLogState(QStringLiteral("Журнал не ведётся (%1):").arg(reason), LogFile, false);
-        Note = QStringLiteral(" · журнал не ведётся");
-        break;
-    case TLinkLogEvent::Stopped:
-        ShowLogState(QStringLiteral("Журнал остановлен (%1):").arg(reason), LogFile, false);
-        Note = QStringLiteral(" · журнал остановлен");
-        break;
     }
+    cursor.endEditBlock();
 }
 
 // One block per line, in its kind's colour; the view follows the end unless the user has
 // scrolled up to read.
-void TfmTraffic::AppendLine(const TLinkLogLine& line) {
+void TfmTraffic::AppendLine(const TTrafficLine& line) {
     QScrollBar* bar = mTraffic->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     QTextDocument* document = mTraffic->document();
@@ -209,40 +176,43 @@ void TfmTraffic::AppendLine(const TLinkLogLine& line) {
     QTextCharFormat format;
     format.setForeground(look.Colour);
     format.setFontWeight(look.Bold ? QFont::Bold : QFont::Normal);
-    cursor.insertText(FromCp1251(line.Text), format);
+    cursor.insertText(line.Text, format);
     cursor.block().setUserState(line.Kind);
     if (atEnd) {
         bar->setValue(bar->maximum());
     }
 }
 
-void TfmTraffic::ShowLogState(const QString& state, const QString& path, bool kept) {
-    lblLogState->setText(state);
+void TfmTraffic::ShowLogState() {
+    const TLogState& state = Keeper.LogState();
+    lblLogState->setText(state.State);
     QPalette palette = lblLogState->palette();
     palette.setColor(QPalette::WindowText,
-                     kept ? QWidget::palette().color(QPalette::WindowText)
-                          : LookOf(lkError, palette.color(QPalette::Window)).Colour);
+                     state.Kept ? QWidget::palette().color(QPalette::WindowText)
+                                : LookOf(lkError, palette.color(QPalette::Window)).Colour);
     lblLogState->setPalette(palette);
-    eLogPath->setText(path);
-    eLogPath->setToolTip(path);
+    eLogPath->setText(state.Path);
+    eLogPath->setToolTip(state.Path);
     eLogPath->setCursorPosition(0);
 }
 
 // A failure in the error colour and bold, a success in the window's own text colour.
-void TfmTraffic::ShowOutcome(const QString& outcome, bool failed) {
+void TfmTraffic::ShowOutcome() {
+    const TTrafficOutcome& outcome = Keeper.Outcome();
     QPalette palette = lblOutcome->palette();
     const QColor background = palette.color(QPalette::Window);
-    palette.setColor(QPalette::WindowText, failed ? LookOf(lkError, background).Colour
-                                                  : QWidget::palette().color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText, outcome.Failed
+                                               ? LookOf(lkError, background).Colour
+                                               : QWidget::palette().color(QPalette::WindowText));
     lblOutcome->setPalette(palette);
     QFont font = lblOutcome->font();
-    font.setBold(failed);
+    font.setBold(outcome.Failed);
     lblOutcome->setFont(font);
-    lblOutcome->setText(outcome);
+    lblOutcome->setText(outcome.Text);
 }
 
 void TfmTraffic::btnOpenFolderClick() {
-    const QString folder = LogFolder();
+    const QString folder = Keeper.LogFolder();
     if (!OpenUrl(QUrl::fromLocalFile(folder))) {
         Raise(Cp1251("Не удалось открыть папку ") + ToCp1251(folder));
     }

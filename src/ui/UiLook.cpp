@@ -19,8 +19,14 @@ QFont UiFont() {
     return font;
 }
 
+// QIcon::fromTheme(name, fallback)'s own test, with the fallback made only when it is used: the
+// style's icon costs some milliseconds to build, for each of the toolbar's actions.
 QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback) {
-    return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull() || icon.availableSizes().isEmpty()) {
+        return QApplication::style()->standardIcon(fallback);
+    }
+    return icon;
 }
 
 } // namespace dravik::ui

@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/Simulator.h"
 #include "ui/FrameTips.h"
+#include "ui/TrafficKeeper.h"
 #include "ui/UfmTraffic.h"
 #include "ui/UiText.h"
 
@@ -40,7 +41,14 @@ protected:
         ASSERT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
     }
 
-    ui::TfmTraffic& View() const { return *Ui().fmTraffic; }
+    // The window, opened as the user opens it when it has not been yet.
+    ui::TfmTraffic& View() const {
+        if (Ui().fmTraffic == nullptr) {
+            Ui().acTraffic->trigger();
+        }
+        return *Ui().fmTraffic;
+    }
+    ui::TTrafficKeeper& Keeper() const { return *Ui().Traffic; }
 
     static std::string Text(const QLabel& label) { return label.text().toStdString(); }
 
@@ -120,13 +128,15 @@ TEST_F(TrafficViewTest, AReadFromTheSimulatorShowsTheLogFilesLinesInUnicodeKindB
 TEST_F(TrafficViewTest, TheShortcutAndTheToolbarButtonOpenIt) {
     EXPECT_EQ(Ui().acTraffic->toolTip(), QStringLiteral("Журнал обмена (Ctrl+L)"));
 
-    ASSERT_FALSE(View().isVisible());
+    ASSERT_EQ(Ui().fmTraffic, nullptr);
     QTest::keyClick(Window.get(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_NE(Ui().fmTraffic, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&View()));
     EXPECT_EQ(View().windowTitle(), QStringLiteral("Журнал обмена"));
     View().close();
     Press(Ui().acTraffic);
     EXPECT_TRUE(View().isVisible());
+    EXPECT_EQ(Window->findChildren<ui::TfmTraffic*>().size(), 1); // the same, brought back
 
     // Before any connection the folder the logs go to is shown, and opened.
     EXPECT_EQ(View().lblLogState->text(), QStringLiteral("Папка журнала:"));
@@ -203,16 +213,65 @@ TEST_F(TrafficViewTest, ALogStoppedByAFullDiskIsSaidInTheViewAndTheResult) {
         << Ui().lblLastResult->text().toStdString();
 }
 
+// Before the window is first opened the keeper holds the newest lines; the window then shows
+// them and keeps no more than them as lines go on coming.
 TEST_F(TrafficViewTest, KeepsTheLastLinesOnlyAndClearsTheWindowNotTheFile) {
-    for (int i = 0; i <= ui::TfmTraffic::MaxLines; ++i) {
-        View().Receive({TLinkLogEvent::Line, lkSent, std::to_string(i), "port1.log"});
+    int next = 0; // the number the next line carries
+    const auto receiveUpTo = [&](int last) {
+        for (; next <= last; ++next) {
+            Keeper().Receive({TLinkLogEvent::Line, lkSent, std::to_string(next), "port1.log"});
+        }
+    };
+    constexpr int Max = ui::TfmTraffic::MaxLines;
+    struct Case {
+        int Last;       // the lines 0 … Last have been received
+        QString Oldest; // the first line kept
+    };
+    for (const Case& step : {Case{Max - 1, QStringLiteral("0")}, Case{Max, QStringLiteral("1")},
+                             Case{Max + 2, QStringLiteral("3")}}) {
+        SCOPED_TRACE(step.Last);
+        receiveUpTo(step.Last);
+        ASSERT_EQ(Keeper().Lines().size(), static_cast<size_t>(std::min(step.Last + 1, Max)));
+        EXPECT_EQ(Keeper().Lines().front().Text, step.Oldest);
+        EXPECT_EQ(Keeper().Lines().back().Text, QString::number(step.Last));
     }
-    const auto lines = Shown();
-    ASSERT_EQ(lines.size(), static_cast<size_t>(ui::TfmTraffic::MaxLines));
-    EXPECT_EQ(lines.front().first, QStringLiteral("1"));
-    EXPECT_EQ(lines.back().first, QString::number(ui::TfmTraffic::MaxLines));
+    EXPECT_EQ(Ui().fmTraffic, nullptr);
+
+    const auto lines = Shown(); // opens the window
+    ASSERT_EQ(lines.size(), static_cast<size_t>(Max));
+    EXPECT_EQ(lines.front().first, QStringLiteral("3"));
+    EXPECT_EQ(lines.back().first, QString::number(Max + 2));
+    receiveUpTo(Max + 4);
+    ASSERT_EQ(Shown().size(), static_cast<size_t>(Max));
+    EXPECT_EQ(Shown().front().first, QStringLiteral("5"));
+    EXPECT_EQ(Shown().back().first, QString::number(Max + 4));
     QTest::mouseClick(View().btnClear, Qt::LeftButton);
     EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(Keeper().Lines().empty());
+}
+
+// Nothing of the window is built until the user opens it; what it would have shown meanwhile
+// (the lines, the log's path and state, the last command's outcome) is there when it opens.
+TEST_F(TrafficViewTest, OpenedAfterAReadItShowsWhatItWouldHaveShownFromTheStart) {
+    Simulator silent({"--fault", "silent"});
+    std::ofstream(Settings) << "[ports]\r\ncom1=" << silent.Link() << "\r\n";
+    Press(Ui().acIcRead);
+    ASSERT_TRUE(WaitForCommand());
+    const std::string log = Dir.File("port1.log");
+    const auto expected = FileLines(log);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Keeper().Lines().size() >= expected.size(); }));
+    EXPECT_EQ(Ui().fmTraffic, nullptr);
+    EXPECT_EQ(Window->findChild<QWidget*>(QStringLiteral("fmTraffic")), nullptr);
+    EXPECT_EQ(Window->findChild<QWidget*>(QStringLiteral("mTraffic")), nullptr);
+
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_EQ(View().lblLogState->text(), QStringLiteral("Файл журнала:"));
+    EXPECT_EQ(Canonical(View().eLogPath->text()), Canonical(QString::fromStdString(log)));
+    const QLabel& outcome = *View().lblOutcome;
+    EXPECT_TRUE(outcome.text().startsWith(QStringLiteral("Чтение не удалось"))) << Text(outcome);
+    EXPECT_TRUE(outcome.text().contains(QStringLiteral("Таймаут"))) << Text(outcome);
+    EXPECT_TRUE(outcome.font().bold());
+    EXPECT_EQ(View().findChild<QWidget*>(QStringLiteral("mTraffic")), View().mTraffic);
 }
 
 // A command's end is said under the lines: a failure with its message, red and bold.
@@ -256,7 +315,7 @@ TEST_F(TrafficViewTest, KeepsEveryKindReadableOnLightAndDarkBackgrounds) {
         View().mTraffic->setPalette(palette);
         View().mTraffic->clear();
         for (const LogEntryKind kind : {lkSent, lkReceived, lkInfo, lkError}) {
-            View().Receive({TLinkLogEvent::Line, kind, "01 03 00 20", "port1.log"});
+            Keeper().Receive({TLinkLogEvent::Line, kind, "01 03 00 20", "port1.log"});
         }
         const QTextDocument& lines = *View().mTraffic->document();
         for (QTextBlock block = lines.begin(); block.isValid(); block = block.next()) {
