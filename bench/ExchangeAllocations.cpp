@@ -70,14 +70,14 @@ long CountedExchange(test::PseudoTerminal& line, size_t requestLength, const Byt
     return Allocations;
 }
 
-// The log texts of an exchange are the hex texts of its transfers: the address, the PDU and the
-// CRC sent, the header and the rest received. Only a text longer than a string holds in place
-// needs the heap.
-int LogTextsOnHeap(size_t pduBytes, size_t answerBytes) {
+// The log texts of an exchange are the hex texts of its transfers: the request as one write, the
+// four bytes that fix an answer's length one by one, and the rest of the answer. Only a text
+// longer than a string holds in place needs the heap.
+int LogTextsOnHeap(size_t requestBytes, size_t answerBytes) {
     const size_t inPlace = std::string().capacity();
     int count = 0;
     for (size_t bytes :
-         {size_t{1}, pduBytes, size_t{2}, size_t{1}, HeaderBytes - 1, answerBytes - HeaderBytes}) {
+         {requestBytes, size_t{1}, size_t{1}, size_t{1}, size_t{1}, answerBytes - HeaderBytes}) {
         count += bytes * HexCharactersPerByte > inPlace ? 1 : 0;
     }
     return count;
@@ -86,12 +86,14 @@ int LogTextsOnHeap(size_t pduBytes, size_t answerBytes) {
 template <typename F>
 void PrintExchange(const std::string& name, test::PseudoTerminal& line, const Bytes& request,
                    const Bytes& answer, F&& f) {
+    // The channel keeps the room of its wire bytes from one transfer to the next: the first
+    // exchange of a size grows it, the ones after reuse it.
+    CountedExchange(line, request.size(), answer, f);
     bench::TSamples counts;
     for (int i = 0; i < Runs; ++i) {
         counts.Add(static_cast<double>(CountedExchange(line, request.size(), answer, f)));
     }
-    // The PDU is the request less its address and CRC.
-    const int needed = LogTextsOnHeap(request.size() - 3, answer.size());
+    const int needed = LogTextsOnHeap(request.size(), answer.size());
     const auto whole = [](double v) { return bench::Fixed(v, 0); };
     bench::PrintRow({"5", "heap allocations of one exchange: " + name, whole(counts.Median()),
                      whole(counts.Min()) + " … " + whole(counts.Max()),

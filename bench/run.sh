@@ -123,8 +123,11 @@ EOF
   waits 500 ms of silence after each of its three answers; the row below it takes those waits
   away.
 - Allocations are counted by replacing `operator new` around single exchanges against an instant
-  peer on a pseudo-terminal. The log texts of an exchange are the hex texts of its transfers; the
-  ones that fit in a string's own buffer need no allocation.
+  peer on a pseudo-terminal. The log texts of an exchange are the hex texts of its transfers: the
+  request as one text, the four bytes that fix an answer's length one by one, and the rest of the
+  answer; the ones that fit in a string's own buffer need no allocation. The channel keeps the
+  room of the wire bytes it logs from one transfer to the next, so the first exchange of each
+  size, which grows it, is left out of the count.
 - The window's start is the real `dravik_conf`, started from outside as a shell starts it, on
   Qt's offscreen platform: the time runs from the fork of its process until the program's
   first-frame hook (`DRAVIK_CONF_FIRST_FRAME_FD`) tells that its first paint has been handled;

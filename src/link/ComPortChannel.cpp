@@ -161,7 +161,7 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
     int error = 0;
     uint32_t lastActivity = clock.TickCount();
     bool cancelled = false;
-    TWireBytes wire;
+    Wire.clear();
     received = 0;
     for (;;) {
         cancelled = Cancellation != nullptr && Cancellation->IsCancelled();
@@ -171,7 +171,7 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
         size_t transferred = 0;
         const uint32_t now = clock.TickCount();
         const int wait = std::min(RequestWait(now - lastActivity, timeout), LimitLeft(now));
-        error = Line->Read(buffer + got, wanted - got, transferred, wire, wait);
+        error = Line->Read(buffer + got, wanted - got, transferred, Wire, wait);
         if (transferred > 0) {
             lastActivity = clock.TickCount();
         }
@@ -187,8 +187,8 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
     if (error != 0) {
         Close(ReadOperation, error);
     }
-    if (!wire.empty()) {
-        Log("", lkReceived, Transferred(wire, hex), false);
+    if (!Wire.empty()) {
+        Log("", lkReceived, Transferred(Wire, hex), false);
     }
     if (cancelled) {
         CheckCancelled();
@@ -199,17 +199,21 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
 bool TComPortChannel::Write(const uint8_t* buffer, int32_t count, bool hex) {
     Check(CurrentStatus.Success);
     bool written = false;
-    TWireBytes wire;
+    std::string text;
     {
         std::lock_guard lock(PortLock);
-        const int error = Line->Write(buffer, Size(count), wire);
+        Wire.clear();
+        const int error = Line->Write(buffer, Size(count), Wire);
         if (error != 0) {
             Close(WriteOperation, error);
         }
         written = error == 0;
+        if (written) {
+            text = Transferred(Wire, hex);
+        }
     }
     if (written) {
-        Log("", lkSent, Transferred(wire, hex), false);
+        Log("", lkSent, text, false);
     }
     return written;
 }

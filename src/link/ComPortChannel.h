@@ -70,6 +70,9 @@ private:
     uint32_t LimitSpan = 0; // 0: reads end by their inactivity timeout only
     TPortResolver Resolver;
     std::recursive_mutex PortLock; // always taken before the log's own lock
+    // The bytes on the wire of the transfer under way, for the log. Kept from one transfer to the
+    // next, under PortLock, so that an exchange reuses its room and allocates only its log texts.
+    TWireBytes Wire;
     TLinkLog LinkLog;
 };
 
