@@ -9,6 +9,7 @@
 #include "support/TcpPeer.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -222,9 +223,27 @@ TEST_F(PortCommandsTest, UsageErrorsGiveStatusTwo) {
     EXPECT_NE(Cli("scan --bogus --help").out.find("dravik_cli scan [--json]"), std::string::npos);
 }
 
+// The lines of a listing that name this test's own devices. The machine's own lines are listed
+// too, and another test's command may hold one of them between two listings.
+std::string OwnRows(const std::string& listing, const std::vector<std::string>& devices) {
+    std::istringstream lines(listing);
+    std::string own;
+    for (std::string line; std::getline(lines, line);) {
+        for (const std::string& device : devices) {
+            if (line.find(device) != std::string::npos) {
+                own += line + "\n";
+                break;
+            }
+        }
+    }
+    return own;
+}
+
 // ports and scan take their options as every command does: joined by "=" or as the next
 // argument, before or after the command, shortened while unambiguous, "--" ending them.
 TEST_F(PortCommandsTest, EveryFormOfTheirOptionsMeansTheSame) {
+    const std::vector<std::string> own = {Final(Answering.Link()), Final(Silent.Link()),
+                                          Dir.File("not-a-line"), Final(Busy.Link())};
     const CliRun table = Cli("ports --settings ports.ini");
     ASSERT_EQ(table.status, 0) << table.err;
     const CliRun json = Cli("ports --json --settings ports.ini");
@@ -244,7 +263,9 @@ TEST_F(PortCommandsTest, EveryFormOfTheirOptionsMeansTheSame) {
         SCOPED_TRACE(c.arguments);
         const CliRun run = Cli(c.arguments);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, c.reference.out);
+        const std::string rows = OwnRows(run.out, own);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), std::ssize(own)) << run.out;
+        EXPECT_EQ(rows, OwnRows(c.reference.out, own));
     }
 }
 
