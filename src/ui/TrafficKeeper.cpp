@@ -42,7 +42,7 @@ QString TTrafficKeeper::LogFolder() const {
 // result.
 void TTrafficKeeper::Receive(const TLinkLogLine& line) {
     LogFile = AbsolutePath(line.Path);
-    const QString reason = FromCp1251(line.Text);
+    const QString text = FromCp1251(line.Text); // the line itself, or why the log is lost
     Note.clear();
     switch (line.Event) {
     case TLinkLogEvent::Line:
@@ -50,18 +50,18 @@ void TTrafficKeeper::Receive(const TLinkLogLine& line) {
         if (Kept.size() == static_cast<size_t>(MaxLines)) {
             Kept.pop_front();
         }
-        Kept.push_back({line.Kind, FromCp1251(line.Text)});
+        Kept.push_back({line.Kind, text});
         emit LineAdded(Kept.back());
         break;
     case TLinkLogEvent::Off:
         SetLogState(QStringLiteral("Журнал не ведётся:"), false);
         break;
     case TLinkLogEvent::Unavailable:
-        SetLogState(QStringLiteral("Журнал не ведётся (%1):").arg(reason), false);
+        SetLogState(QStringLiteral("Журнал не ведётся (%1):").arg(text), false);
         Note = QStringLiteral(" · журнал не ведётся");
         break;
     case TLinkLogEvent::Stopped:
-        SetLogState(QStringLiteral("Журнал остановлен (%1):").arg(reason), false);
+        SetLogState(QStringLiteral("Журнал остановлен (%1):").arg(text), false);
         Note = QStringLiteral(" · журнал остановлен");
         break;
     }
