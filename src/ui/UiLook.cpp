@@ -1,6 +1,7 @@
 #include "ui/UiLook.h"
 
-#include <QApplication>
+#include "ui/StyleIcon.h"
+
 #include <QFontDatabase>
 
 namespace dravik::ui {
@@ -19,12 +20,11 @@ QFont UiFont() {
     return font;
 }
 
-// QIcon::fromTheme(name, fallback)'s own test, with the fallback made only when it is used: the
-// style's icon costs some milliseconds to build, for each of the toolbar's actions.
+// QIcon::fromTheme(name, fallback)'s own test, with the fallback made only when it is used.
 QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback) {
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull() || icon.availableSizes().isEmpty()) {
-        return QApplication::style()->standardIcon(fallback);
+        return StyleIcon(fallback);
     }
     return icon;
 }
