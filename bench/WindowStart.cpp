@@ -2,7 +2,7 @@
 // real dravik_conf, from the fork of its process to its first painted frame (told by the
 // program's own first-frame hook, DRAVIK_CONF_FIRST_FRAME_FD), and its resident memory at rest
 // after that, beside an empty Qt main window (its own program, started the same way) in the same
-// run.
+// run, and beside that window showing one line of text: what any window with text pays first.
 #include "ResultTable.h"
 #include "Samples.h"
 #include "support/TempDir.h"
@@ -64,8 +64,9 @@ bool FrameTold(int fd) {
     return ::read(fd, line, sizeof line) > 0;
 }
 
-// One start of the program in the current folder; ended by SIGTERM once its memory is read.
-TStart StartOnce(const std::string& program) {
+// One start of the program in the current folder, with its one argument if any; ended by SIGTERM
+// once its memory is read.
+TStart StartOnce(const std::string& program, const char* argument = nullptr) {
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
@@ -80,7 +81,7 @@ TStart StartOnce(const std::string& program) {
         const int told = ::dup(fds[1]);
         ::setenv(FrameVariable, std::to_string(told).c_str(), 1);
         std::freopen("/dev/null", "w", stderr);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
         ::_exit(ExecFailed);
     }
     ::close(fds[1]);
@@ -122,13 +123,15 @@ void Report(int runs) {
     StartOnce(window); // untimed: both programs' files into the page cache
     StartOnce(empty);
     TStarts program, reference;
-    for (int i = 0; i < runs; ++i) { // in turn, so that the machine's load meets both alike
+    TSamples textMs;
+    for (int i = 0; i < runs; ++i) { // in turn, so that the machine's load meets all alike
         const TStart w = StartOnce(window);
         const TStart e = StartOnce(empty);
         program.Ms.Add(w.Ms);
         program.MiB.Add(w.MiB);
         reference.Ms.Add(e.Ms);
         reference.MiB.Add(e.MiB);
+        textMs.Add(StartOnce(empty, "--text").Ms);
     }
     const double ratio = program.Ms.Median() / reference.Ms.Median();
     PrintRow({"6",
@@ -139,6 +142,15 @@ void Report(int runs) {
                   MillisecondRange(reference.Ms) + ")",
               Fixed(ratio, 3) + " × empty window",
               Goal("≤ " + Fixed(GoalRatio, 0) + " × empty window", ratio <= GoalRatio)});
+    PrintRow({"6",
+              "window: `dravik_conf`'s first frame beside the empty window showing one line of "
+              "text (the desktop's fonts found, one line shaped and drawn)",
+              Milliseconds(program.Ms.Median()), MillisecondRange(program.Ms),
+              Milliseconds(textMs.Median()) + " for the window with one line (" +
+                  MillisecondRange(textMs) + "), " +
+                  Milliseconds(textMs.Median() - reference.Ms.Median()) +
+                  " more than the empty one",
+              Fixed(program.Ms.Median() / textMs.Median(), 3) + " × window with text", "none set"});
     PrintRow(
         {"6",
          "window: resident memory at rest, " + std::to_string(RestMs) +

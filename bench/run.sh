@@ -133,10 +133,17 @@ EOF
   first-frame hook (`DRAVIK_CONF_FIRST_FRAME_FD`) tells that its first paint has been handled;
   the memory is its resident set 500 ms later. The empty Qt main window is a program of its own
   (`bench_empty_window`) that makes its application as `dravik_conf`'s main does and tells its
-  first frame with the same code; the two are started in turn, after one untimed start of each.
-  The goal is the window's first frame within twice the empty window's. The traffic window is
-  built when first opened, so neither its widgets nor its lines are part of the start or of the
-  memory at rest.
+  first frame with the same code; with `--text` it shows one line of text. The three are started
+  in turn, after one untimed start of each. The goal is the window's first frame within twice the
+  empty window's, and it is not met: the empty window draws no text, so it never pays for the
+  desktop's fonts (fontconfig reads its configuration before the first text is measured, some
+  24 M instructions) nor shapes and draws a line. The window with one line pays both, and that
+  alone puts it near 1.7 times the empty one, which leaves the real window's toolbar, table,
+  tree and status bar a few milliseconds. The window's row beside the window with text shows
+  what is its own. Nothing is decoded that the first frame does not draw: the program's icon
+  and the toolbar's fallback icons read one image file for each size drawn. The traffic window
+  is built when first opened, so neither its widgets nor its lines are part of the start or of
+  the memory at rest.
 - The window's stall is the largest gap between two ticks of a 1 ms timer on its user-interface
   thread while a write to the paced simulator, or a read from a silent one, runs on the command's
   own thread. A blocking command would stall the loop for the command's whole length, shown
