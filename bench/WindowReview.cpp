@@ -1,6 +1,6 @@
 // The window's check of the view while the user types: the time of one review (the write's own
 // check, the marks and the size line) on the user-interface thread, for a script that fills the
-// controller's area and for pasted texts of 100 000 lines, good and bad; then real pastes into
+// controller's area and for texts of 100 000 lines, good and bad; then real pastes into
 // the script editor (Ctrl+V with the text on the clipboard), timed by the event loop's largest
 // stall up to the end of the review that follows the pause. Qt's offscreen platform.
 #include "LoopStall.h"
@@ -74,7 +74,8 @@ void RunUntil(F done) {
 }
 
 // One Ctrl+V of the text into the empty script editor, sent from the event loop as a key press
-// is; over once the review after the pause has shown the script's size.
+// is; over once the size line has changed: the review after the pause has shown the script's
+// size, or the paste was refused.
 TPaste PasteOnce(ui::TfmMain& window, const QString& text) {
     ui::TConfigView& view = *window.Controls().View;
     QPlainTextEdit& editor = *view.Script();
@@ -111,7 +112,9 @@ void ReportPaste(ui::TfmMain& window, const std::string& name, const QString& te
               "the check after the pause, " +
                   name,
               Milliseconds(stalls.Median()), MillisecondRange(stalls),
-              Milliseconds(marks.Median()) + " from Ctrl+V to the marks (with the 150 ms pause)",
+              Milliseconds(marks.Median()) +
+                  " from Ctrl+V to the size line's news (the marks after the 150 ms pause, or "
+                  "the refusal)",
               Fixed(stalls.Median() / GoalMs, 3) + " × goal",
               Goal("≤ " + Fixed(GoalMs, 0) + " ms", stalls.Max() <= GoalMs)});
 }
@@ -138,19 +141,20 @@ int main(int argc, char** argv) {
         Report(window, "16 tanks and a script of 190 bytes", FullScript(), true, runs);
         const QString commands = Lines(PastedLines, QStringLiteral("04 01 02"));
         const QString garbage = Lines(PastedLines, QStringLiteral("zz"));
-        Report(window, "100 000 pasted lines of commands (too long, named once)", commands, false,
-               runs);
-        Report(window, "100 000 pasted lines that are no commands (500 marked)", garbage, false,
-               runs);
-        // The editor's bounds hold for what a load or a read puts in it; a paste is taken whole.
+        // Past the editor's bound, which no load or paste crosses: how the review's cost grows.
+        Report(window, "100 000 lines of commands (too long, named once)", commands, false, runs);
+        Report(window, "100 000 lines that are no commands (500 marked)", garbage, false, runs);
+        // The editor's bounds hold for a paste as for a load: one past them is refused.
         ReportPaste(window, "16 tanks and a script of 190 bytes", FullScript(), runs);
         ReportPaste(window,
-                    "5000 lines of commands (the editor's bound for a loaded script: too long, "
-                    "named once)",
+                    "5000 lines of commands (the editor's bound: taken; too long, named once)",
                     Lines(ui::EditorLinesMax, QStringLiteral("04 01 02")), runs);
-        ReportPaste(window, "100 000 lines of commands (beyond the bound: taken whole)", commands,
+        ReportPaste(window,
+                    "100 000 lines of commands (past the bound: refused, its reason under the "
+                    "editor)",
+                    commands, runs);
+        ReportPaste(window, "100 000 lines that are no commands (past the bound: refused)", garbage,
                     runs);
-        ReportPaste(window, "100 000 lines that are no commands (500 marked)", garbage, runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_window_review: %s\n", e.what());
         return 1;

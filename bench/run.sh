@@ -150,13 +150,15 @@ EOF
   beside it.
 - The window's check of the view is one `ReviewView` on its user-interface thread: the view
   copied, the write's own check, the marks and the size line, as after every pause in typing.
-  The pasted texts show how it grows; only the first 500 refused lines are marked.
+  The texts of 100 000 lines, put straight into the editor past the bound that a load or a
+  paste keeps, show how it grows; only the first 500 refused lines are marked.
 - A paste is a real Ctrl+V into the script editor with the text on the clipboard, sent from the
   event loop; its stall is the largest gap between ticks of a 1 ms timer from the key press until
-  the review after the 150 ms pause has shown the script's size, and 20 ms beyond. The editor's
-  bounds (5000 lines, 1024 bytes a line, 128 KiB) hold for a script that a load or a read brings:
-  a paste is taken whole, so 100 000 pasted lines go into Qt's text document, which is most of
-  their stall.
+  the line under the editor has changed (the review after the 150 ms pause has shown the
+  script's size, or the paste was refused), and 20 ms beyond. The editor's bounds (5000 lines,
+  1024 bytes a line, 128 KiB) hold for a paste as for a load: a paste of 5000 lines is taken, and
+  most of its stall is Qt's text document taking the lines; one of 100 000 lines is refused
+  after a count of its lines.
 - The codec and `.cfg` rows come from Google Benchmark. The generated scripts fill the script area
   with three-byte commands and go on with comment lines; the `.cfg` files carry the worked
   example's tanks and the script. "Per script line beyond the first case" is the growth of the

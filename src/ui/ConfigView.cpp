@@ -4,6 +4,7 @@
 #include "protocol/ConfigCheck.h"
 #include "protocol/ScriptCodec.h"
 #include "ui/ErrorGuard.h"
+#include "ui/ScriptEditor.h"
 #include "ui/ScriptEditorText.h"
 #include "ui/ScriptListModel.h"
 #include "ui/ScriptMarks.h"
@@ -109,7 +110,8 @@ QWidget* TConfigView::CreateTankPage() {
 }
 
 QWidget* TConfigView::CreateScriptPage() {
-    mScript = new QPlainTextEdit;
+    auto* editor = new TScriptEditor;
+    mScript = editor;
     mScript->setObjectName(QStringLiteral("mScript"));
     mScript->setAccessibleName(QStringLiteral("Схема"));
     mScript->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -124,6 +126,8 @@ QWidget* TConfigView::CreateScriptPage() {
     // A narrow page wraps the line rather than cutting it; the tooltip holds it too.
     lblScriptSize->setWordWrap(true);
     connect(mScript, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+    connect(editor, &TScriptEditor::Refused, this,
+            [this](const QString& why) { ShowRefusal(why); });
     lblScriptListed = new QLabel;
     lblScriptListed->setObjectName(QStringLiteral("lblScriptListed"));
     lblScriptListed->setWordWrap(true);
@@ -371,6 +375,16 @@ void TConfigView::Review() {
 
 // «Скрипт: 37 байт из 199», and the refused lines counted from 1, so that a mark scrolled out
 // of sight is still known: «… · строк с ошибками: 2, первая — 41».
+// In the size line, red, until the next check after an edit: under the editor, where the user
+// looks for what the paste did.
+void TConfigView::ShowRefusal(const QString& why) {
+    lblScriptSize->setText(why);
+    lblScriptSize->setToolTip(why);
+    QPalette palette = lblScriptSize->palette();
+    palette.setColor(QPalette::WindowText, ProblemColour);
+    lblScriptSize->setPalette(palette);
+}
+
 void TConfigView::ShowScriptSize(int bytes, int badLines, int firstBadLine) {
     QString text = QStringLiteral("Скрипт: %1 байт из %2").arg(bytes).arg(ScriptMaxBytes);
     if (badLines > 0) {

@@ -93,6 +93,7 @@ private:
     void Changed();
     void ShowTanksPicture();
     void ShowScriptSize(int bytes, int badLines, int firstBadLine);
+    void ShowRefusal(const QString& why);
 
     TankTableModel* dsTank = nullptr;
     TankCellDelegate* TankCells = nullptr;

@@ -35,6 +35,30 @@ bool FitsEditor(const TScriptLines& script) {
     return bytes <= EditorBytesMax;
 }
 
+bool TextFitsEditor(QStringView text) {
+    int lines = 1;
+    qsizetype line = 0; // characters of the current line
+    size_t bytes = 0;   // of all the lines
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != LineBreak && c != CarriageReturn && c != QChar(QChar::ParagraphSeparator) &&
+            c != QChar(QChar::LineSeparator)) {
+            if (++line > EditorLineBytesMax || ++bytes > EditorBytesMax) {
+                return false;
+            }
+            continue;
+        }
+        if (c == CarriageReturn && i + 1 < text.size() && text[i + 1] == LineBreak) {
+            ++i; // one break, as the editor takes it
+        }
+        if (++lines > EditorLinesMax) {
+            return false;
+        }
+        line = 0;
+    }
+    return true;
+}
+
 TPreparedScript PrepareScript(const TScriptLines& script) {
     if (FitsEditor(script)) {
         return {true, ScriptText(script), {}};

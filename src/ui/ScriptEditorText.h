@@ -21,6 +21,11 @@ constexpr int EditorLineBytesMax = 1024;
 constexpr size_t EditorBytesMax = size_t{128} * 1024;
 bool FitsEditor(const TScriptLines& script);
 
+// The same bounds for a text as the editor would hold it, its lines ended as the editor ends
+// them (a line feed, a carriage return, the two together, a paragraph or line separator) and a
+// character counted as the byte it becomes.
+bool TextFitsEditor(QStringView text);
+
 // A script made ready for the window off its thread: the editor's text when the editor takes
 // it, else what the write's check finds in it, which the window shows beside the list of its
 // lines.
