@@ -375,16 +375,6 @@ void TConfigView::Review() {
 
 // «Скрипт: 37 байт из 199», and the refused lines counted from 1, so that a mark scrolled out
 // of sight is still known: «… · строк с ошибками: 2, первая — 41».
-// In the size line, red, until the next check after an edit: under the editor, where the user
-// looks for what the paste did.
-void TConfigView::ShowRefusal(const QString& why) {
-    lblScriptSize->setText(why);
-    lblScriptSize->setToolTip(why);
-    QPalette palette = lblScriptSize->palette();
-    palette.setColor(QPalette::WindowText, ProblemColour);
-    lblScriptSize->setPalette(palette);
-}
-
 void TConfigView::ShowScriptSize(int bytes, int badLines, int firstBadLine) {
     QString text = QStringLiteral("Скрипт: %1 байт из %2").arg(bytes).arg(ScriptMaxBytes);
     if (badLines > 0) {
@@ -398,6 +388,16 @@ void TConfigView::ShowScriptSize(int bytes, int badLines, int firstBadLine) {
     QPalette palette = lblScriptSize->palette();
     palette.setColor(QPalette::WindowText,
                      refused ? ProblemColour : mScript->palette().color(QPalette::WindowText));
+    lblScriptSize->setPalette(palette);
+}
+
+// In the size line, red, until the next check after an edit: under the editor, where the user
+// looks for what the paste did.
+void TConfigView::ShowRefusal(const QString& why) {
+    lblScriptSize->setText(why);
+    lblScriptSize->setToolTip(why);
+    QPalette palette = lblScriptSize->palette();
+    palette.setColor(QPalette::WindowText, ProblemColour);
     lblScriptSize->setPalette(palette);
 }
 

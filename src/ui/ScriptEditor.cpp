@@ -8,12 +8,14 @@
 namespace dravik::ui {
 namespace {
 
+constexpr size_t BytesPerKiB = 1024;
+
 QString TooLarge() {
     return QStringLiteral("Вставка не выполнена: скрипт стал бы слишком велик для правки в окне "
                           "(не более %1 строк, %2 байт в строке и %3 КиБ всего).")
         .arg(EditorLinesMax)
         .arg(EditorLineBytesMax)
-        .arg(EditorBytesMax / 1024);
+        .arg(EditorBytesMax / BytesPerKiB);
 }
 
 } // namespace
