@@ -37,6 +37,11 @@ const std::array<TStyleFiles, 9>& StyleFiles() {
     return files;
 }
 
+// The file of each side: "%1" stands for the side.
+QString FileFormat(const TStyleFiles& files) {
+    return StyleImages + QString::fromLatin1(files.Stem) + QStringLiteral("-%1.png");
+}
+
 // The style's icon is these files only under Fusion with no icon theme: a theme or another
 // style gives icons of its own, and another Qt may keep its images elsewhere.
 const TStyleFiles* FilesOf(QStyle::StandardPixmap which) {
@@ -50,8 +55,7 @@ const TStyleFiles* FilesOf(QStyle::StandardPixmap which) {
         return nullptr;
     }
     for (const int side : found->Sides) {
-        if (!QFile::exists(StyleImages + QString::fromLatin1(found->Stem) +
-                           QStringLiteral("-%1.png").arg(side))) {
+        if (!QFile::exists(FileFormat(*found).arg(side))) {
             return nullptr;
         }
     }
@@ -62,9 +66,7 @@ const TStyleFiles* FilesOf(QStyle::StandardPixmap which) {
 
 QIcon StyleIcon(QStyle::StandardPixmap which) {
     if (const TStyleFiles* files = FilesOf(which)) {
-        return SizedFilesIcon(StyleImages + QString::fromLatin1(files->Stem) +
-                                  QStringLiteral("-%1.png"),
-                              files->Sides);
+        return SizedFilesIcon(FileFormat(*files), files->Sides);
     }
     return QApplication::style()->standardIcon(which);
 }
