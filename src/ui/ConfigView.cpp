@@ -382,22 +382,22 @@ void TConfigView::ShowScriptSize(int bytes, int badLines, int firstBadLine) {
                     .arg(badLines)
                     .arg(firstBadLine + 1);
     }
-    lblScriptSize->setText(text);
-    lblScriptSize->setToolTip(text);
-    const bool refused = bytes > ScriptMaxBytes || badLines > 0;
-    QPalette palette = lblScriptSize->palette();
-    palette.setColor(QPalette::WindowText,
-                     refused ? ProblemColour : mScript->palette().color(QPalette::WindowText));
-    lblScriptSize->setPalette(palette);
+    ShowSizeLine(text, bytes > ScriptMaxBytes || badLines > 0);
 }
 
 // In the size line, red, until the next check after an edit: under the editor, where the user
 // looks for what the paste did.
 void TConfigView::ShowRefusal(const QString& why) {
-    lblScriptSize->setText(why);
-    lblScriptSize->setToolTip(why);
+    ShowSizeLine(why, true);
+}
+
+// The line and its tooltip, red when it tells of something refused.
+void TConfigView::ShowSizeLine(const QString& text, bool refused) {
+    lblScriptSize->setText(text);
+    lblScriptSize->setToolTip(text);
     QPalette palette = lblScriptSize->palette();
-    palette.setColor(QPalette::WindowText, ProblemColour);
+    palette.setColor(QPalette::WindowText,
+                     refused ? ProblemColour : mScript->palette().color(QPalette::WindowText));
     lblScriptSize->setPalette(palette);
 }
 

@@ -94,6 +94,7 @@ private:
     void ShowTanksPicture();
     void ShowScriptSize(int bytes, int badLines, int firstBadLine);
     void ShowRefusal(const QString& why);
+    void ShowSizeLine(const QString& text, bool refused);
 
     TankTableModel* dsTank = nullptr;
     TankCellDelegate* TankCells = nullptr;
