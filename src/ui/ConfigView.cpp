@@ -106,6 +106,10 @@ QWidget* TConfigView::CreateTankPage() {
                 }
             });
     connect(TankCells, &TankCellDelegate::PendingEditChanged, this, [this] { Changed(); });
+    // The grid moves its current cell on a press only when the cell does not take the press
+    // itself, and an enable box does: the box clicked becomes current here, so the editor open
+    // elsewhere is stored and closed, and the keys typed next act on the box the user sees.
+    connect(TankCells, &TankCellDelegate::BoxPressed, DBGridEh1, &QTableView::setCurrentIndex);
     return DBGridEh1;
 }
 

@@ -6,6 +6,8 @@
 #include "ui/UiLook.h"
 #include "ui/UiText.h"
 
+#include <QEvent>
+
 namespace dravik::ui {
 namespace {
 
@@ -63,6 +65,15 @@ void TankCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) 
         OpenIndex = QPersistentModelIndex();
     }
     QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool TankCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const bool taken = QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (taken && event->type() == QEvent::MouseButtonPress) {
+        emit BoxPressed(index);
+    }
+    return taken;
 }
 
 void TankCellDelegate::CommitPendingEdit() {
