@@ -54,6 +54,8 @@ public:
 signals:
     // The user typed into the open editor.
     void PendingEditChanged();
+    // The open editor's text changed: typed, undone, redone, or put back after a refusal.
+    void EditorChanged();
     // A press on the cell's enable box, which the box takes before the grid could make the cell
     // current.
     void BoxPressed(const QModelIndex& cell);
