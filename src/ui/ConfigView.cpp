@@ -105,7 +105,12 @@ QWidget* TConfigView::CreateTankPage() {
                     Changed();
                 }
             });
-    connect(TankCells, &TankCellDelegate::PendingEditChanged, this, [this] { Changed(); });
+    connect(TankCells, &TankCellDelegate::PendingEditChanged, this, [this] {
+        // The editor is open on the current cell; scrolled out of sight, it comes back with the
+        // key typed, so the user sees where it lands.
+        DBGridEh1->scrollTo(DBGridEh1->currentIndex());
+        Changed();
+    });
     // An undo, a redo, a refused text put back or Esc, which gives the typed text up, is no
     // edit, but the picture and the marks follow it. Esc is heard once the grid has closed the
     // editor, so its text no longer counts.

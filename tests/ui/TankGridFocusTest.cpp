@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QScrollBar>
 
 namespace dravik::test {
 namespace {
@@ -67,6 +68,23 @@ TEST_F(TankGridFocusTest, GoingToAnEnableBoxStoresTheEditAndTakesTheKeys) {
         EXPECT_EQ(Row(c.BoxRow).active, c.ByClick ? wasActive : !wasActive)
             << "a click toggled tank 5's box once, Space once more";
     }
+}
+
+// A cell being typed into keeps the keyboard when the grid is scrolled away from it, as in any
+// spreadsheet; the next key brings it back into sight, so the user sees where the digit lands.
+TEST_F(TankGridFocusTest, AKeyTypedIntoACellScrolledAwayBringsItBack) {
+    Window->resize(Window->width(), Window->minimumSizeHint().height()); // the grid scrolls
+    Show(Sample());
+    QLineEdit* editor = TypeInto(1, TankTableModel::ColHmin, QStringLiteral("33"));
+    ASSERT_NE(editor, nullptr);
+    QTableView* grid = View().Grid();
+    const QModelIndex cell = Cell(1, TankTableModel::ColHmin);
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    ASSERT_FALSE(grid->viewport()->rect().intersects(grid->visualRect(cell)))
+        << "the window is too tall for the test: tank 2 stays in sight";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+    EXPECT_EQ(editor->text(), QStringLiteral("337"));
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(cell)));
 }
 
 } // namespace
