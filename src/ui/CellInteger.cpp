@@ -18,8 +18,7 @@ std::vector<std::string> CellRefusalAdvice(const std::exception& failure) {
     if (dynamic_cast<const TCellRefusal*>(&failure) == nullptr) {
         return {};
     }
-    return {Cp1251("Порог — целое число, например 50 (можно и -5, $32, 0x32)."),
-            Cp1251("В ячейке оставлено прежнее значение.")};
+    return {Cp1251("В ячейке оставлено прежнее значение.")};
 }
 
 } // namespace dravik::ui

@@ -16,13 +16,14 @@ namespace dravik::ui {
 // must fit a 32-bit signed integer. No value when the text is not such a number.
 std::optional<int32_t> ParseCellInteger(std::string_view text);
 
-// A cell's text refused as no such number; its message is the grid's own, in English.
+// A cell's text refused as no such number; its message names the tank, the level and what a
+// threshold may be.
 class TCellRefusal : public Exception {
 public:
     using Exception::Exception;
 };
 
-// What to do about a refused cell, in the window's language; nothing for any other failure.
+// What became of a refused cell's value; nothing for any other failure.
 std::vector<std::string> CellRefusalAdvice(const std::exception& failure);
 
 } // namespace dravik::ui

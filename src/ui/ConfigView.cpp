@@ -105,7 +105,23 @@ QWidget* TConfigView::CreateTankPage() {
                     Changed();
                 }
             });
-    connect(TankCells, &TankCellDelegate::PendingEditChanged, this, [this] { Changed(); });
+    connect(TankCells, &TankCellDelegate::PendingEditChanged, this, [this] {
+        // The editor is open on the current cell; scrolled out of sight, it comes back with the
+        // key typed, so the user sees where it lands.
+        DBGridEh1->scrollTo(DBGridEh1->currentIndex());
+        Changed();
+    });
+    // An undo, a redo, a refused text put back or Esc, which gives the typed text up, is no
+    // edit, but the picture and the marks follow it. Esc is heard once the grid has closed the
+    // editor, so its text no longer counts.
+    connect(TankCells, &TankCellDelegate::EditorChanged, this, [this] { FollowShown(); });
+    connect(
+        TankCells, &QAbstractItemDelegate::closeEditor, this, [this] { FollowShown(); },
+        Qt::QueuedConnection);
+    // The grid moves its current cell on a press only when the cell does not take the press
+    // itself, and an enable box does: the box clicked becomes current here, so the editor open
+    // elsewhere is stored and closed, and the keys typed next act on the box the user sees.
+    connect(TankCells, &TankCellDelegate::BoxPressed, DBGridEh1, &QTableView::setCurrentIndex);
     return DBGridEh1;
 }
 
@@ -324,6 +340,11 @@ void TConfigView::Changed() {
     if (!Filling) {
         emit Edited();
     }
+    FollowShown();
+}
+
+// The picture at once and the marks after the pause follow what the view shows.
+void TConfigView::FollowShown() {
     ShowTanksPicture();
     ReviewTimer->start();
 }

@@ -91,6 +91,7 @@ private:
     TTerminalConfig ShownTanks() const; // the tanks with the number being typed, no script
     TConfigReview CurrentReview() const;
     void Changed();
+    void FollowShown();
     void ShowTanksPicture();
     void ShowScriptSize(int bytes, int badLines, int firstBadLine);
     void ShowRefusal(const QString& why);

@@ -6,6 +6,8 @@
 #include "ui/UiLook.h"
 #include "ui/UiText.h"
 
+#include <QEvent>
+
 namespace dravik::ui {
 namespace {
 
@@ -29,18 +31,20 @@ QWidget* TankCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     OpenEditor = editor;
     OpenIndex = index;
     connect(editor, &QLineEdit::textEdited, this, &TankCellDelegate::PendingEditChanged);
+    connect(editor, &QLineEdit::textChanged, this, &TankCellDelegate::EditorChanged);
     return editor;
 }
 
 void TankCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     auto* lineEdit = static_cast<QLineEdit*>(editor);
     // The view refreshes an open editor whenever its cell changes, marks included: what the
-    // user is typing stays until it is stored.
-    if (lineEdit->isModified()) {
+    // user is typing stays until it is stored, and text already shown keeps its undo history.
+    const QString stored = index.data(Qt::EditRole).toString();
+    if (lineEdit->isModified() || lineEdit->text() == stored) {
         return;
     }
     // setText also marks the editor unmodified: only typing makes it worth storing.
-    lineEdit->setText(index.data(Qt::EditRole).toString());
+    lineEdit->setText(stored);
 }
 
 void TankCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*model*/,
@@ -65,6 +69,15 @@ void TankCellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) 
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
+bool TankCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const bool taken = QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (taken && event->type() == QEvent::MouseButtonPress) {
+        emit BoxPressed(index);
+    }
+    return taken;
+}
+
 void TankCellDelegate::CommitPendingEdit() {
     if (!HasPendingEdit()) {
         return;
@@ -86,9 +99,10 @@ std::optional<std::pair<int, TCellProblem>> TankCellDelegate::PendingRefusal() c
     if (ParseCellInteger(typed)) {
         return std::nullopt;
     }
-    return std::pair{OpenIndex.row(),
-                     TCellProblem{OpenIndex.column(), ShownMessage(TankTableModel::RefusalMessage(
-                                                          OpenIndex.column(), typed))}};
+    return std::pair{
+        OpenIndex.row(),
+        TCellProblem{OpenIndex.column(), ShownMessage(TankTableModel::RefusalMessage(
+                                             OpenIndex.row(), OpenIndex.column(), typed))}};
 }
 
 std::optional<TankCellDelegate::TPendingValue> TankCellDelegate::PendingValue() const {

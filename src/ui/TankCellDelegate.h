@@ -28,6 +28,8 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
     // Stores the text of an editor the user has typed into; raises when it is not a number.
     void CommitPendingEdit();
@@ -52,6 +54,11 @@ public:
 signals:
     // The user typed into the open editor.
     void PendingEditChanged();
+    // The open editor's text changed: typed, undone, redone, or put back after a refusal.
+    void EditorChanged();
+    // A press on the cell's enable box, which the box takes before the grid could make the cell
+    // current.
+    void BoxPressed(const QModelIndex& cell);
 
 private:
     TankTableModel& Model;

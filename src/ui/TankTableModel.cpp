@@ -21,8 +21,9 @@ bool IsMarkRole(int role) {
            role == Qt::BackgroundRole || role == Qt::ForegroundRole;
 }
 
-constexpr std::array<const char*, TankTableModel::ColumnCount> FieldNames = {
-    "npp", "active", "hmin", "hmax", "hhigh"};
+// The levels by column as the comparison and the gauges name them; the first two have no level.
+constexpr std::array<const char*, TankTableModel::ColumnCount> LevelNames = {"", "", "Hmin", "Hmax",
+                                                                             "Авария"};
 
 QString ColumnTitle(int column) {
     switch (column) {
@@ -194,14 +195,15 @@ void TankTableModel::StoreCellText(const QModelIndex& index, const QString& text
     const std::string typed = ToCp1251(text);
     const std::optional<int32_t> number = ParseCellInteger(typed);
     if (!number) {
-        throw TCellRefusal(RefusalMessage(index.column(), typed));
+        throw TCellRefusal(RefusalMessage(index.row(), index.column(), typed));
     }
     setData(index, *number);
 }
 
-std::string TankTableModel::RefusalMessage(int column, const std::string& typed) {
-    return Format(std::string("'%s' is not a valid integer value for field '%s'"), typed.c_str(),
-                  FieldNames[static_cast<size_t>(column)]);
+std::string TankTableModel::RefusalMessage(int row, int column, const std::string& typed) {
+    return Format(Cp1251("Резервуар %d, %s: «%s» не принято — нужно целое число, например 50, -5, "
+                         "$32 или 0x32"),
+                  row + 1, Cp1251(LevelNames[static_cast<size_t>(column)]).c_str(), typed.c_str());
 }
 
 std::optional<int32_t>& TankTableModel::Threshold(const QModelIndex& index) {

@@ -56,10 +56,12 @@ public:
     const TTankRow& Row(int row) const { return Rows.at(static_cast<size_t>(row)); }
 
     // Stores typed text in a threshold cell: empty text empties it, anything but a whole number
-    // raises "'%s' is not a valid integer value for field '%s'" and the cell keeps its value.
+    // raises TCellRefusal with RefusalMessage and the cell keeps its value.
     void StoreCellText(const QModelIndex& index, const QString& text);
-    // The message StoreCellText raises for typed text in the cell's column (Windows-1251).
-    static std::string RefusalMessage(int column, const std::string& typed);
+    // The message StoreCellText raises for typed text in a cell (Windows-1251): the tank, the
+    // level and what a threshold may be, «Резервуар 2, Hmin: «4x4» не принято — нужно целое
+    // число, …».
+    static std::string RefusalMessage(int row, int column, const std::string& typed);
 
     // Marks the cells the write would refuse, by row: each is shown on a warning background
     // with its problem as the tooltip. Rows not named are unmarked.

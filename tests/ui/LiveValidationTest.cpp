@@ -2,6 +2,7 @@
 // refused script line in the editor, each with the message the write would show.
 #include "WindowFixture.h"
 #include "ui/ScriptMarks.h"
+#include "ui/TankGauges.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -87,13 +88,79 @@ TEST_F(LiveValidationTest, MarksTextThatIsNoNumberWhileItIsTyped) {
     Show(Sample());
     QLineEdit* editor = TypeInto(0, TankTableModel::ColHmin, QStringLiteral("4x4"));
     ASSERT_NE(editor, nullptr);
-    // No full stop after a quote, as the box would show it.
-    const QString message = QStringLiteral("'4x4' is not a valid integer value for field 'hmin'");
+    const QString message = QStringLiteral(
+        "Резервуар 1, Hmin: «4x4» не принято — нужно целое число, например 50, -5, $32 или 0x32.");
     ASSERT_TRUE(AwaitReview([&] { return editor->toolTip() == message; }))
         << editor->toolTip().toStdString();
     EXPECT_EQ(CellTip(0, TankTableModel::ColHmin), message);
     EXPECT_TRUE(
         View().Tanks()->index(0, TankTableModel::ColHmin).data(Qt::BackgroundRole).isValid());
+}
+
+// A refused text that is given up loses its marks as typing would take them: the cell, the editor
+// and the gauge follow every change of the cell's text, however it is undone, and a redo brings
+// them back. The refusal names the tank and the level and says what a threshold may be.
+TEST_F(LiveValidationTest, ARefusedTextGivenUpLosesItsMarks) {
+    enum class Way { Undo, Escape, MoveOn };
+    const struct {
+        const char* Name;
+        Way How;
+    } cases[] = {{"Ctrl+Z", Way::Undo},
+                 {"Esc", Way::Escape},
+                 {"a click on another cell, which refuses the text", Way::MoveOn}};
+    const QString refusal = QStringLiteral(
+        "Резервуар 2, Hmin: « » не принято — нужно целое число, например 50, -5, $32 или 0x32.");
+    const auto gauge = [&] { return View().Gauges()->Description(1); };
+    const QString unmarkedGauge = QStringLiteral("Резервуар 2: Hmin 20, Hmax 60, Авария 95");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Show(Sample());
+        Failures.Texts.clear();
+        const QModelIndex cell = View().Tanks()->index(1, TankTableModel::ColHmin);
+        QTableView* grid = View().Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = EditorOf(cell)) != nullptr; }));
+        ASSERT_EQ(editor->text(), QStringLiteral("20"));
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Space); // a blank over the number: no number at all
+        const auto marked = [&] {
+            return editor->toolTip() == refusal && CellTip(1, TankTableModel::ColHmin) == refusal &&
+                   gauge() == unmarkedGauge + '\n' + refusal;
+        };
+        ASSERT_TRUE(AwaitReview(marked)) << editor->toolTip().toStdString();
+
+        switch (c.How) {
+        case Way::Undo:
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(editor->text(), QStringLiteral("20"));
+            break;
+        case Way::Escape:
+            QTest::keyClick(editor, Qt::Key_Escape);
+            break;
+        case Way::MoveOn: {
+            const QModelIndex other = View().Tanks()->index(2, TankTableModel::ColHmax);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(other).center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Failures.Texts.isEmpty(); }));
+            EXPECT_EQ(Failures.Texts, QStringList{refusal});
+            break;
+        }
+        }
+        EXPECT_TRUE(AwaitReview([&] {
+            return CellTip(1, TankTableModel::ColHmin).isEmpty() && gauge() == unmarkedGauge &&
+                   !cell.data(Qt::BackgroundRole).isValid();
+        })) << CellTip(1, TankTableModel::ColHmin).toStdString()
+            << " / " << gauge().toStdString();
+        EXPECT_EQ(View().Config().Tanks[1].hmin, 20);
+        if (c.How == Way::Undo) {
+            EXPECT_TRUE(editor->toolTip().isEmpty()) << editor->toolTip().toStdString();
+            QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier); // redo
+            EXPECT_EQ(editor->text(), QStringLiteral(" "));
+            EXPECT_TRUE(AwaitReview(marked)) << editor->toolTip().toStdString();
+            QTest::keyClick(editor, Qt::Key_Escape); // not refused again by the next Show
+        }
+    }
 }
 
 // A write refused for several reasons names every one, and the cursor goes to the first.

@@ -169,12 +169,11 @@ TEST_F(MainWindowTest, RefusesATypedNonNumberWithItsMessageAndKeepsTheValue) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Tab);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Failures.Texts.isEmpty(); }));
-    EXPECT_EQ(Failures.Texts, QStringList{"'12abc' is not a valid integer value for field 'hmin'"});
+    EXPECT_EQ(Failures.Texts, QStringList{"Резервуар 1, Hmin: «12abc» не принято — нужно целое "
+                                          "число, например 50, -5, $32 или 0x32."});
     EXPECT_EQ(Row(0).hmin, 10);
-    // The grid's own message stays; what to do is said in the window's language.
-    const QString advice =
-        QStringLiteral("Порог — целое число, например 50 (можно и -5, $32, 0x32).\n"
-                       "В ячейке оставлено прежнее значение.");
+    // The message names the cell and what a threshold may be; the advice, what became of it.
+    const QString advice = QStringLiteral("В ячейке оставлено прежнее значение.");
     EXPECT_EQ(Failures.Advice, QStringList{advice});
     // The same when a command stores the cell first.
     Failures.Texts.clear();
@@ -183,7 +182,8 @@ TEST_F(MainWindowTest, RefusesATypedNonNumberWithItsMessageAndKeepsTheValue) {
     editor = TypeInto(1, TankTableModel::ColHmax, QStringLiteral("x"));
     ASSERT_NE(editor, nullptr);
     Ui().acWriteToFile->trigger();
-    EXPECT_EQ(Failures.Texts, QStringList{"'x' is not a valid integer value for field 'hmax'"});
+    EXPECT_EQ(Failures.Texts, QStringList{"Резервуар 2, Hmax: «x» не принято — нужно целое число, "
+                                          "например 50, -5, $32 или 0x32."});
     EXPECT_EQ(Failures.Advice, QStringList{advice});
     QTest::keyClick(editor, Qt::Key_Escape); // the typing given up, so it is not refused again
 }

@@ -104,7 +104,7 @@ TEST_F(TankGaugesTest, DrawsDisabledTanksGreyAndRefusedLevelsRed) {
     QLineEdit* editor = TypeInto(0, TankTableModel::ColHmin, QStringLiteral("4x"));
     ASSERT_NE(editor, nullptr);
     View().Review();
-    EXPECT_TRUE(Heard(0).contains(QStringLiteral("'4x' is not a valid integer value")))
+    EXPECT_TRUE(Heard(0).contains(QStringLiteral("Резервуар 1, Hmin: «4x» не принято")))
         << Heard(0).toStdString();
     EXPECT_TRUE(Draws(0, look.Refused));
     QTest::keyClick(editor, Qt::Key_Escape); // the text goes, rather than being refused later

@@ -111,12 +111,16 @@ TEST_F(TankTableModelTest, RefusesTextThatIsNoWholeNumberAndKeepsTheValue) {
         const char* typed;
         const char* message;
     } cases[] = {
-        {TankTableModel::ColHmin, "abc", "'abc' is not a valid integer value for field 'hmin'"},
-        {TankTableModel::ColHmax, "1.5", "'1.5' is not a valid integer value for field 'hmax'"},
+        {TankTableModel::ColHmin, "abc",
+         "Резервуар 3, Hmin: «abc» не принято — нужно целое число, например 50, -5, $32 или 0x32"},
+        {TankTableModel::ColHmax, "1.5",
+         "Резервуар 3, Hmax: «1.5» не принято — нужно целое число, например 50, -5, $32 или 0x32"},
         {TankTableModel::ColHhigh, "3000000000",
-         "'3000000000' is not a valid integer value for field 'hhigh'"},
+         "Резервуар 3, Авария: «3000000000» не принято — нужно целое число, например 50, -5, $32 "
+         "или 0x32"},
         // The typed text reaches the message in the core's code page, "?" where it has no letter.
-        {TankTableModel::ColHmin, "ёж€✓", "'ёж€?' is not a valid integer value for field 'hmin'"},
+        {TankTableModel::ColHmin, "ёж€✓",
+         "Резервуар 3, Hmin: «ёж€?» не принято — нужно целое число, например 50, -5, $32 или 0x32"},
     };
     for (const auto& c : cases) {
         const TTankRow before = Model.Row(2);
