@@ -86,7 +86,7 @@ TEST_F(CliBackupTest, AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBa
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(sim.State(), original);
 
-    const CliRun restore = Cli("write '" + copies[0] + "' --device " + sim.Link());
+    const CliRun restore = Cli("write '" + copies[0] + "' -p 5 --device " + sim.Link());
     EXPECT_EQ(restore.status, 0) << restore.err;
     EXPECT_EQ(sim.State(), original);
 
@@ -186,8 +186,8 @@ TEST_F(CliBackupTest, AWriteCutHalfwayNamesWhatWasWrittenAndTheCopy) {
          {std::string("Контроллер может теперь хранить часть новой конфигурации. Записано: "
                       "отключение резервуаров; не подтверждено: пороги; не записано: скрипт.\n"),
           "Прежняя конфигурация контроллера сохранена в файле " + copies[0] + ".\n",
-          "Вернуть прежнюю конфигурацию: dravik_cli write '" + copies[0] + "' -d '" + sim.Link() +
-              "'\n"}) {
+          "Вернуть прежнюю конфигурацию: dravik_cli write '" + copies[0] + "' -p 1 -d '" +
+              sim.Link() + "'\n"}) {
         EXPECT_NE(cut.err.find(text), std::string::npos) << cut.err;
     }
     const std::map<int, uint16_t> left = sim.State();
@@ -203,6 +203,39 @@ TEST_F(CliBackupTest, AWriteCutHalfwayNamesWhatWasWrittenAndTheCopy) {
             EXPECT_TRUE(left.at(r) == original.at(r) || left.at(r) == written.at(r)) << r;
         }
     }
+}
+
+// A restore line run after the settings moved to another port, or a copy moved and renamed, would
+// put one controller's configuration into another: it is refused with the way back.
+TEST_F(CliBackupTest, AKeptCopyGoesToAnotherPortOnlyWithForce) {
+    Simulator sim;
+    WriteBytes("good.cfg", GoodCfg);
+    ASSERT_TRUE(WrittenTo(sim, "write good.cfg --port 5 --device " + sim.Link()));
+    const std::vector<std::string> copies = Kept("before-write");
+    ASSERT_EQ(copies.size(), 1u);
+    WriteBytes("renamed.cfg", ReadBytes(copies[0]));
+    for (const std::string& copy : {copies[0], Dir.File("renamed.cfg")}) {
+        SCOPED_TRACE(copy);
+        std::remove(sim.StatePath().c_str());
+        const CliRun refused = Cli("write '" + copy + "' --port 6 --device " + sim.Link());
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err,
+                  "Файл — копия конфигурации COM5 (" + sim.Link() + "), а запись идёт в COM6 (" +
+                      sim.Link() +
+                      "): ничего не записано.\n"
+                      "Вернуть копию в тот контроллер, откуда она: dravik_cli write '" +
+                      copy + "' -p 5 -d '" + sim.Link() +
+                      "'\nЗаписать её в COM6: добавьте --force.\n");
+        EXPECT_FALSE(std::filesystem::exists(sim.StatePath()));
+    }
+    EXPECT_TRUE(
+        WrittenTo(sim, "write '" + copies[0] + "' --port 6 --force --device " + sim.Link()));
+    // A copy named by its port alone is known by its name.
+    WriteBytes("COM3-2026-12-13-141502-read.cfg", GoodCfg);
+    const CliRun named = Cli("write COM3-2026-12-13-141502-read.cfg --device " + sim.Link());
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err.rfind("Файл — копия конфигурации COM3, а запись идёт в COM1 (", 0), 0u)
+        << named.err;
 }
 
 TEST_F(CliBackupTest, AWriteWhoseCopyCannotBeKeptSendsNothingUnlessToldToGoWithout) {
