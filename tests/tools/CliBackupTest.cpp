@@ -4,12 +4,15 @@
 #include "support/CliProcess.h"
 #include "support/Files.h"
 #include "support/Simulator.h"
+#include "support/TempFolder.h"
+#include "support/TestUsers.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -257,6 +260,37 @@ TEST_F(CliBackupTest, AWriteWhoseCopyCannotBeKeptSendsNothingUnlessToldToGoWitho
         Cli("write good.cfg --no-backup --device " + sim.Link(), "/dev/null", "cli.out", prefix);
     EXPECT_EQ(without.status, 0) << without.err;
     EXPECT_EQ(sim.State().at(MaskRegister), 0x0001);
+}
+
+// Root run with a technician's HOME (su without -, sudo -E) in that home: the backup, the link
+// log and the history copy are the technician's, so that the next backup run as the technician
+// may write them.
+TEST_F(CliBackupTest, FilesRootMakesInAnotherUsersHomeAreThatUsers) {
+    TTestUsers users;
+    if (!users.Available()) {
+        GTEST_SKIP() << "only root makes files in another user's home";
+    }
+    TTempFolder home;
+    ASSERT_EQ(::chown(home.Path.c_str(), users.FirstId(), users.GroupId()), 0);
+    Simulator sim;
+    const std::string prefix =
+        "cd '" + home.Path + "' && env -u XDG_STATE_HOME HOME='" + home.Path + "' ";
+    const CliRun read =
+        Cli("read -o backup.cfg -p 3 --device " + sim.Link(), "/dev/null", "/dev/null", prefix);
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string history = home.File(".local/state/dravik_conf/history");
+    std::vector<std::string> made = {home.File("backup.cfg"), home.File("port3.log")};
+    for (const auto& entry : std::filesystem::directory_iterator(history)) {
+        made.push_back(entry.path().string());
+    }
+    ASSERT_EQ(made.size(), 3u);
+    for (const std::string& path : made) {
+        SCOPED_TRACE(path);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, users.FirstId());
+        EXPECT_EQ(info.st_gid, users.GroupId());
+    }
 }
 
 } // namespace
