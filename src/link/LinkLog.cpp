@@ -180,6 +180,7 @@ int TLinkLog::OpenLocked(struct stat& info) {
     }
     if (const int error = made ? GiveToHomeOwner(fd, Folder()) : 0; error != 0) {
         OpenFailure = SystemText(error);
+        files.Unlink(FilePath.c_str()); // root's empty file would shut the user out
     } else if (files.Stat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         OpenFailure = S_ISREG(info.st_mode) ? SystemText(errno) : Cp1251(NotPlainFile);
     } else if (files.Lock(fd, LOCK_EX | LOCK_NB) != 0) {

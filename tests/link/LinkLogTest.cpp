@@ -492,6 +492,40 @@ TEST_F(LinkLogTest, ALogMadeIsTheUsersAloneAndInAnotherUsersHomeThatUsers) {
     EXPECT_EQ(info.st_uid, maker) << "outside the home the log stays its maker's";
 }
 
+// Root in a home the seam says is another user's, where the change of owner fails.
+class TRootWhoCannotGiveAway : public FileSystem {
+public:
+    explicit TRootWhoCannotGiveAway(std::string home) : Home(std::move(home)) {}
+    uid_t EffectiveUser() override { return 0; }
+    int StatPath(const char* path, struct stat* info) override {
+        const int result = FileSystem::StatPath(path, info);
+        if (result == 0 && path == Home) {
+            info->st_uid = OtherUser;
+        }
+        return result;
+    }
+    int ChangeOwner(int, uid_t, gid_t) override {
+        errno = EIO;
+        return -1;
+    }
+
+    static constexpr uid_t OtherUser = 4242;
+
+private:
+    std::string Home;
+};
+
+// A log that cannot be given to the home's owner is not kept: root's file would shut them out.
+TEST_F(LinkLogTest, ALogThatCannotBeGivenToTheHomesOwnerIsNotMade) {
+    TScopedHome home(Directory.Path());
+    TRootWhoCannotGiveAway files(Directory.Path());
+    ScopedFileSystem useFiles(files);
+    auto channel = Logger();
+    channel->Log("text", lkInfo, "", true);
+    channel.reset();
+    EXPECT_FALSE(std::filesystem::exists(LogName));
+}
+
 TEST_F(LinkLogTest, ALogUpToItsBoundKeepsGrowingAndABlockIsNeverSplit) {
     WriteLogOfSize("", MaxLinkLogBytes - 2);
     {
