@@ -128,26 +128,37 @@ std::string Comment(int32_t port, const std::string& device, THistoryReason reas
            ", " + HistoryTimeText(time) + ", " + HistoryReasonName(reason) + " ";
 }
 
+// The port and device the copy's first comment names: "COM<port>, device <device>, ...".
+std::optional<TCopyOrigin> CommentOrigin(std::string_view bytes) {
+    const size_t comment = bytes.find("<!--" + CommentLead);
+    const size_t end = bytes.find("-->", comment);
+    if (comment == std::string_view::npos || end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string text(bytes.substr(comment, end - comment));
+    TCopyOrigin origin;
+    int consumed = 0;
+    const std::string portPattern = "<!--" + CommentLead + "COM%d,%n";
+    if (std::sscanf(text.c_str(), portPattern.c_str(), &origin.Port, &consumed) != 1 ||
+        consumed == 0) {
+        return std::nullopt;
+    }
+    const size_t lead = text.find(", " + DeviceLead);
+    if (lead != std::string::npos) {
+        const size_t start = lead + 2 + DeviceLead.size();
+        origin.Device = text.substr(start, text.find(", ", start) - start);
+    }
+    return origin;
+}
+
 // The device the copy's comment names.
 std::string DeviceOf(const std::string& path) {
-    std::string bytes;
     try {
-        bytes = ReadFileContent(path);
+        const std::optional<TCopyOrigin> origin = CommentOrigin(ReadFileContent(path));
+        return origin ? origin->Device : std::string();
     } catch (const Exception&) {
         return "";
     }
-    const size_t comment = bytes.find("<!--" + CommentLead);
-    const size_t end = bytes.find("-->", comment);
-    if (comment == std::string::npos || end == std::string::npos) {
-        return "";
-    }
-    const std::string text = bytes.substr(comment, end - comment);
-    const size_t lead = text.find(", " + DeviceLead);
-    if (lead == std::string::npos) {
-        return "";
-    }
-    const size_t start = lead + 2 + DeviceLead.size();
-    return text.substr(start, text.find(", ", start) - start);
 }
 
 struct TFound {
@@ -222,6 +233,14 @@ std::string KeepInHistory(const std::string& folder, const TTerminalConfig& conf
     }
     RemoveOldest(folder);
     return path;
+}
+
+std::optional<TCopyOrigin> CopyOrigin(std::string_view bytes, const std::string& path) {
+    if (std::optional<TCopyOrigin> origin = CommentOrigin(bytes)) {
+        return origin;
+    }
+    const std::optional<TName> name = ParseName(std::filesystem::path(path).filename().string());
+    return name ? std::optional<TCopyOrigin>(TCopyOrigin{name->Port, ""}) : std::nullopt;
 }
 
 std::vector<THistoryEntry> ListHistory(const std::string& folder) {

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravik {
@@ -38,6 +40,17 @@ std::string KeepInHistory(const std::string& folder, const TTerminalConfig& conf
 // The kept configurations in folder, newest first; files of other names are left out, and a
 // missing folder has none.
 std::vector<THistoryEntry> ListHistory(const std::string& folder);
+
+// Where a kept copy came from: the port, and the device when the copy says.
+struct TCopyOrigin {
+    int32_t Port = 0;
+    std::string Device;
+};
+
+// The origin of a file that is a kept copy, from its bytes: the first comment the history wrote
+// names the port and the device, and without it the name (path's last part) gives the port alone.
+// Nothing for any other file. A copy that was moved or renamed still tells where it came from.
+std::optional<TCopyOrigin> CopyOrigin(std::string_view bytes, const std::string& path);
 
 // "2026-12-13 14:05:31".
 std::string HistoryTimeText(const LocalTime& time);

@@ -2,6 +2,7 @@
 
 #include "base/CreationMask.h"
 #include "base/FileSystem.h"
+#include "base/HomeOwner.h"
 #include "base/Text.h"
 #include "config/FileMessages.h"
 #include "config/FileOwnership.h"
@@ -63,10 +64,15 @@ TReplaceOutcome CreationFailure(const TSaveTarget& target, int error) {
 }
 
 // The mode, owner and attributes the file has once in place: the old file's, or those of a new
-// file (an unnamed one was created with them).
-int GiveFinalMode(const TTemporaryFile& file, const TDescriptor& old, const struct stat& info) {
+// file (an unnamed one was created with them), whose owner is the home's when root makes it in
+// another user's home.
+int GiveFinalMode(const TTemporaryFile& file, const TDescriptor& old, const struct stat& info,
+                  const std::string& folder) {
     if (old.IsOpen()) {
         return KeepOwnership(old.Get(), info, file.File.Get());
+    }
+    if (const int error = GiveToHomeOwner(file.File.Get(), folder); error != 0) {
+        return error;
     }
     if (file.Unnamed) {
         return 0;
@@ -77,11 +83,11 @@ int GiveFinalMode(const TTemporaryFile& file, const TDescriptor& old, const stru
 
 // Fills the temporary file and gives it all it keeps before anyone may see it by the name.
 int Fill(const TTemporaryFile& file, const TDescriptor& old, const struct stat& info,
-         std::string_view bytes) {
+         const std::string& folder, std::string_view bytes) {
     if (const int error = WriteAll(CurrentFileSystem(), file.File.Get(), bytes); error != 0) {
         return error;
     }
-    if (const int error = GiveFinalMode(file, old, info); error != 0) {
+    if (const int error = GiveFinalMode(file, old, info, folder); error != 0) {
         return error;
     }
     return CurrentFileSystem().Sync(file.File.Get()) == 0 ? 0 : errno;
@@ -118,7 +124,7 @@ TReplaceOutcome TryReplaceFile(const std::string& path, std::string_view bytes) 
     if (const int error = CreateTemporary(folder, target.Name, !target.Exists, file); error != 0) {
         return CreationFailure(target, error);
     }
-    int error = Fill(file, old, info, bytes);
+    int error = Fill(file, old, info, target.FolderPath, bytes);
     if (error == 0) {
         error = PutInPlace(folder, target.Name, target.Exists, file);
     }

@@ -1,11 +1,11 @@
 #include "config/UserFolders.h"
 
 #include "base/FileSystem.h"
+#include "base/HomeOwner.h"
 #include "config/FilePath.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,17 +15,6 @@ namespace {
 const std::string ProgramFolder = "/dravik_conf";
 const std::string FallbackSettingsName = "/dravik_conf.ini";
 const char* const CurrentDirectory = ".";
-
-// $HOME when it is absolute; a relative value, like a relative base directory, would put the
-// folders wherever the program happens to start.
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home == '/') {
-        return home;
-    }
-    const passwd* user = ::getpwuid(::getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
 
 // A base directory from its variable; a relative or empty value is ignored, as the rules say.
 std::string BaseFolder(const char* variable, const std::string& underHome) {
@@ -43,15 +32,6 @@ bool MayWrite(const std::string& path) {
 bool Exists(const std::string& path) {
     struct stat info {};
     return CurrentFileSystem().StatPath(path.c_str(), &info) == 0 || errno != ENOENT;
-}
-
-// The owner of the home that path lies in, when root creates folders there for another user (sudo
-// keeps HOME): root's folders would shut that user out of their own settings, logs and history.
-bool ForeignHomeOwner(const std::string& path, struct stat& home) {
-    FileSystem& files = CurrentFileSystem();
-    const std::string folder = HomeFolder();
-    return files.EffectiveUser() == 0 && !folder.empty() && path.starts_with(folder + '/') &&
-           files.StatPath(folder.c_str(), &home) == 0 && home.st_uid != 0;
 }
 
 // A folder that exists is left as it is; one made here goes to owner when there is one.

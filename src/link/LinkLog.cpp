@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/FileSystem.h"
+#include "base/HomeOwner.h"
 #include "base/SystemError.h"
 #include "base/Text.h"
 
@@ -22,7 +23,9 @@ constexpr const char* LogFileName = "port%d.log";
 constexpr const char* TimeStampPattern = "[%02d.%02d.%02d %02d:%02d:%02d.%03d] ";
 constexpr uint32_t JoinWindowMs = 200; // entries of one kind this close form one line
 constexpr size_t RuleLength = 30;
-constexpr mode_t LogFileMode = 0644;
+// The user's alone, as everything the programs keep in the user's state folder (0700) is: a log
+// in the current folder has no such folder around it.
+constexpr mode_t LogFileMode = 0600;
 // Room for a whole frame in hex behind its time stamp, so that the lines of an exchange reuse one
 // buffer instead of allocating their own.
 constexpr size_t ReservedLineLength = 1024;
@@ -37,6 +40,7 @@ constexpr int HexBase = 16;
 constexpr int OpenAttempts = 3;
 const char* const HeldByAnother = "файл занят другой программой";
 const char* const NotPlainFile = "это не обычный файл";
+const char* const NotSetAside = "Журнал не отложен и растёт дальше: ";
 
 char KindCharacter(LogEntryKind kind) {
     switch (kind) {
@@ -150,6 +154,9 @@ TLinkLog::TLinkLog(int32_t portNumber, bool withLog)
     Log(" ", lkInfo, "", true);
     Log(std::string(RuleLength, '='), lkInfo, "", true);
     Log(Cp1251("Начало работы"), lkInfo, "", true);
+    if (!RotationFault.empty()) {
+        Log(Cp1251(NotSetAside) + RotationFault, lkError, "", true);
+    }
 }
 
 TLinkLog::~TLinkLog() {
@@ -157,17 +164,24 @@ TLinkLog::~TLinkLog() {
 }
 
 // Only ever append to a plain file of our own: never follow a link planted under the name, never
-// block on a fifo. Read too, for the file's last byte. -1 with OpenFailure set when it fails.
+// block on a fifo. Read too, for the file's last byte. A file made here goes to the home's owner
+// when root makes it in another user's home. -1 with OpenFailure set when it fails.
 int TLinkLog::OpenLocked(struct stat& info) {
     FileSystem& files = CurrentFileSystem();
-    const int fd =
-        files.Open(FilePath.c_str(),
-                   O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, LogFileMode);
+    constexpr int flags = O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = files.Open(FilePath.c_str(), flags | O_EXCL, LogFileMode);
+    const bool made = fd >= 0;
+    if (!made && errno == EEXIST) {
+        fd = files.Open(FilePath.c_str(), flags, LogFileMode);
+    }
     if (fd < 0) {
         OpenFailure = SystemText(errno);
         return -1;
     }
-    if (files.Stat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (const int error = made ? GiveToHomeOwner(fd, Folder()) : 0; error != 0) {
+        OpenFailure = SystemText(error);
+        files.Unlink(FilePath.c_str()); // root's empty file would shut the user out
+    } else if (files.Stat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         OpenFailure = S_ISREG(info.st_mode) ? SystemText(errno) : Cp1251(NotPlainFile);
     } else if (files.Lock(fd, LOCK_EX | LOCK_NB) != 0) {
         OpenFailure = errno == EWOULDBLOCK ? Cp1251(HeldByAnother) : SystemText(errno);
@@ -176,6 +190,18 @@ int TLinkLog::OpenLocked(struct stat& info) {
     }
     files.Close(fd);
     return -1;
+}
+
+std::string TLinkLog::Folder() const {
+    return FilePath.substr(0, FilePath.rfind('/') + 1);
+}
+
+std::string TLinkLog::NameOf(const std::string& path) const {
+    return path.substr(Folder().size());
+}
+
+std::string TLinkLog::OldLogName(int generation) const {
+    return FilePath + '.' + std::to_string(generation);
 }
 
 // Whether the locked file still has the log's name: another program's rotation may have renamed
@@ -187,14 +213,32 @@ bool TLinkLog::IsStillNamed(const struct stat& info) {
 }
 
 // Shifts "port<N>.log.1".. up by one, the oldest overwritten, and sets the log aside as ".1".
-// Called with the log locked, so two programs never rotate at once.
+// Called with the log locked, so two programs never rotate at once. Only plain files are
+// shifted: with a folder under an old name nothing is, since it could be neither moved onto nor
+// moved and the shifts below it would overwrite a generation. That, or a rename that fails, stops
+// the shifts there (none overwrites a generation), the log goes on growing and RotationFault
+// says why, by the files' names.
 bool TLinkLog::RotateOldLogs() {
     FileSystem& files = CurrentFileSystem();
-    for (int k = KeptOldLinkLogs - 1; k >= 1; --k) {
-        const std::string from = FilePath + '.' + std::to_string(k);
-        files.Rename(from.c_str(), (FilePath + '.' + std::to_string(k + 1)).c_str());
+    for (int k = 1; k <= KeptOldLinkLogs; ++k) {
+        struct stat info {};
+        if (files.StatLinkPath(OldLogName(k).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            RotationFault = NameOf(OldLogName(k)) + ": " + Cp1251(NotPlainFile);
+            return false;
+        }
     }
-    return files.Rename(FilePath.c_str(), (FilePath + ".1").c_str()) == 0;
+    for (int k = KeptOldLinkLogs - 1; k >= 1; --k) {
+        if (files.Rename(OldLogName(k).c_str(), OldLogName(k + 1).c_str()) != 0 &&
+            errno != ENOENT) {
+            RotationFault = NameOf(OldLogName(k)) + ": " + SystemText(errno);
+            return false;
+        }
+    }
+    if (files.Rename(FilePath.c_str(), OldLogName(1).c_str()) != 0) {
+        RotationFault = NameOf(FilePath) + ": " + SystemText(errno);
+        return false;
+    }
+    return true;
 }
 
 // A file whose last byte is not the end of a line was cut short by a failed write.

@@ -18,8 +18,8 @@ namespace dravik {
 // Held with an exclusive lock, so a second writer logs nothing; it never raises and never fails a
 // port operation. A block starts on a line of its own even after a line cut short; a file above
 // MaxLinkLogBytes is renamed to "port<N>.log.1" (older ones shifted up to KeptOldLinkLogs) before
-// a block begins; the first failed write stops the log for the rest of the channel, and the
-// listener hears why.
+// a block begins, and when it cannot be, the block says why; the first failed write stops the log
+// for the rest of the channel, and the listener hears why. A file it makes is the user's alone.
 class TLinkLog {
 public:
     TLinkLog(int32_t portNumber, bool withLog); // opens the file and writes the opening entries
@@ -37,12 +37,16 @@ private:
     int OpenLocked(struct stat& info);
     bool IsStillNamed(const struct stat& info);
     bool RotateOldLogs();
+    std::string Folder() const;                        // the log folder with its final "/", or ""
+    std::string OldLogName(int generation) const;      // "port<N>.log.<generation>"
+    std::string NameOf(const std::string& path) const; // a path in the folder without the folder
     bool EndsInsideLine(int fd, const struct stat& info);
     bool WriteAll(const std::string& bytes);
     void Stop(int error);
 
     std::string FilePath;
-    std::string OpenFailure; // why the file could not be opened, for the listener
+    std::string OpenFailure;   // why the file could not be opened, for the listener
+    std::string RotationFault; // why a log above its bound was not set aside, for the block
 
     std::recursive_mutex LogLock;
     int LogFile = -1;

@@ -26,20 +26,6 @@ constexpr const char* NothingToWrite = "Контроллер уже хранит
 constexpr const char* SameAsController = "Совпадает";
 constexpr const char* UnlikeController = "Отличается";
 
-// One log line per line of the text (a message may have several).
-void LogOutcome(TTerminal& terminal, const std::string& text, LogEntryKind kind) {
-    if (!terminal.IsConnected()) {
-        return;
-    }
-    size_t from = 0;
-    for (size_t end = text.find(LineBreak); end != std::string::npos;
-         end = text.find(LineBreak, from)) {
-        terminal.Log(text.substr(from, end - from), kind);
-        from = end + std::string_view(LineBreak).size();
-    }
-    terminal.Log(text.substr(from), kind);
-}
-
 // Runs the exchanges of one transfer and closes the link whatever their outcome. The block of the
 // link log ends with how the command ended, before the port's closing lines: the text the
 // exchanges give, or the failure's message as an error, so that the log alone tells the outcome
@@ -48,9 +34,9 @@ template <typename F>
 void WithConnection(TTerminal& terminal, F&& exchanges) {
     try {
         terminal.Connect();
-        LogOutcome(terminal, exchanges(), lkInfo);
+        terminal.LogOutcome(exchanges(), lkInfo);
     } catch (const Exception& e) {
-        LogOutcome(terminal, e.message(), lkError);
+        terminal.LogOutcome(e.message(), lkError);
         terminal.Disconnect();
         throw;
     } catch (...) {

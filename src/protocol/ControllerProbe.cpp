@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32_t ProbeAttempts = 1; // a silent device costs one reply timeout, not five
 constexpr const char* EchoAloneText = "адаптер отвечает эхом, контроллер не отвечает";
+constexpr const char* AnsweredText = "Контроллер отвечает"; // the block's outcome
 
 // The number each port is probed as: its own lowest, else the next spare one; -1 when none is
 // left.
@@ -67,10 +68,12 @@ TProbeResult ProbeController(const std::string& device, int32_t number,
         uint16_t mask = 0;
         terminal.ReadRegisters(MaskRegister, 1, &mask);
         result.Answered = true;
+        terminal.LogOutcome(Cp1251(AnsweredText), lkInfo);
     } catch (const Exception& e) {
         result.EchoAlone = terminal.HeardEchoAlone();
         result.Message = result.EchoAlone ? Cp1251(EchoAloneText) : e.message();
         result.Advice = FailureAdvice(e, number, line, ThisHost());
+        terminal.LogOutcome(result.Message, lkError);
     }
     terminal.Disconnect();
     return result;

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Text.h"
+#include "link/PortFailure.h"
 #include "protocol/AnswerMatch.h"
 #include "protocol/AnswerReader.h"
 #include "protocol/AttemptBound.h"
@@ -53,7 +54,13 @@ void TTerminal::Connect() {
     dcb.ByteSize = LineByteSize;
     dcb.Parity = 0;
     dcb.StopBits = 0;
-    Channel->Open();
+    OpenRefused = false;
+    try {
+        Channel->Open();
+    } catch (const TPortFailure&) {
+        OpenRefused = true;
+        throw;
+    }
     ReplyTimeout = DefaultReplyTimeout;
 }
 
@@ -256,6 +263,19 @@ void TTerminal::BeginBlock(TTransferBlock block) {
 
 void TTerminal::Log(const std::string& text, LogEntryKind kind) {
     Channel->Log(text, kind, "", true);
+}
+
+void TTerminal::LogOutcome(const std::string& text, LogEntryKind kind) {
+    if (!IsConnected() || (OpenRefused && kind == lkError)) {
+        return;
+    }
+    size_t from = 0;
+    for (size_t end = text.find(LineBreak); end != std::string::npos;
+         end = text.find(LineBreak, from)) {
+        Log(text.substr(from, end - from), kind);
+        from = end + std::string_view(LineBreak).size();
+    }
+    Log(text.substr(from), kind);
 }
 
 void TTerminal::ReportAttempt(int attempt) const {

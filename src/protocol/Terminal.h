@@ -74,6 +74,10 @@ public:
     void BeginBlock(TTransferBlock block);
     // A line of its own in the link log of the open connection.
     void Log(const std::string& text, LogEntryKind kind);
+    // How the command ended, as the last lines of the connection's log block, a line for each line
+    // of text; nothing without a connection. A port that did not open has said why as the
+    // block's last line already, and that is not said twice.
+    void LogOutcome(const std::string& text, LogEntryKind kind);
 
 private:
     friend class TTerminalInside; // the tests' look at the exchange's state
@@ -97,6 +101,7 @@ private:
     std::unique_ptr<TComPortChannel> Channel;
     TTransferBlock Block = TTransferBlock::Mask; // the block under way, for the retries' reports
     bool EchoAlone = false;
+    bool OpenRefused = false; // the port did not open: the channel logged the reason
 };
 
 } // namespace dravik

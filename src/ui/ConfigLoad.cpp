@@ -1,6 +1,7 @@
 #include "ui/ConfigLoad.h"
 
 #include "config/ConfigFile.h"
+#include "config/FileContent.h"
 #include "ui/ScriptEditorText.h"
 
 #include <QThread>
@@ -27,7 +28,9 @@ void TConfigLoad::Start() {
 
 void TConfigLoad::Run() {
     try {
-        Result.Config = ReadConfigFile(Path);
+        const std::string bytes = ReadFileContent(Path);
+        Result.Config = ParseConfig(bytes);
+        Result.Origin = CopyOrigin(bytes, Path);
         Result.Script = PrepareScript(Result.Config.Script);
     } catch (...) {
         Result.Failure = std::current_exception(); // shown by the window, as a failure of its own

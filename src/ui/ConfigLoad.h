@@ -1,9 +1,11 @@
 #pragma once
 
+#include "config/ConfigHistory.h"
 #include "config/TerminalConfig.h"
 #include "ui/ScriptEditorText.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include <QObject>
@@ -13,10 +15,11 @@ class QThread;
 namespace dravik::ui {
 
 // What a load hands the window: the record, and its script made ready for the window, or the
-// failure that stopped it.
+// failure that stopped it; for a copy the history kept, where it came from.
 struct TLoadedConfig {
     TTerminalConfig Config;
     TPreparedScript Script;
+    std::optional<TCopyOrigin> Origin;
     std::exception_ptr Failure;
 };
 

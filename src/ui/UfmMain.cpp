@@ -399,13 +399,18 @@ void TfmMain::acIcReadExecute() {
     }
     DisableCommands();
     Ui.View->Clear();
+    ViewOrigin.reset();
     setWindowModified(false); // nothing is left in the view to lose
     StartCommand(TCommandKind::Read, TTerminalConfig(), HistoryPath);
 }
 
 // The write first compares, so that the user sees every difference before anything is sent;
-// the write itself follows the answer (AskBeforeWrite).
+// the write itself follows the answer (AskBeforeWrite). A copy kept from another port is asked
+// about before anything else.
 void TfmMain::acIcWriteExecute() {
+    if (!MayWriteToChosenPort()) {
+        return;
+    }
     WriteAfterComparison = true;
     try {
         StartWithView(TCommandKind::Compare);
@@ -413,6 +418,21 @@ void TfmMain::acIcWriteExecute() {
         WriteAfterComparison = false;
         throw;
     }
+}
+
+// A copy of one controller written into another mixes up two machines: its own port is where it
+// goes back, and another one only when the user says so.
+bool TfmMain::MayWriteToChosenPort() {
+    if (!ViewOrigin || ViewOrigin->Port == PortChoice.Number) {
+        return true;
+    }
+    // The map as the file holds it now, as the write will read it.
+    const std::string device = MakePortResolver(SettingsPath)(PortChoice.Number);
+    if (OtherPortQuestion(this, OtherPortText(*ViewOrigin, PortChoice.Number, device))) {
+        return true;
+    }
+    ShowLastResult(QStringLiteral("Не записано %1").arg(QTime::currentTime().toString(TimeFormat)));
+    return false;
 }
 
 // The view against the controller, neither of them changed: the same comparison as the check
@@ -568,6 +588,7 @@ void TfmMain::ShowWriteOutcome(const TControllerCommand& command, const QString&
     }
     ShowLastResult(QStringLiteral("Записано и проверено %1").arg(time));
     setWindowModified(false);
+    ViewOrigin.reset();                    // the chosen port's controller holds the view now
     Ui.View->ShowController(std::nullopt); // it holds what the view shows
 }
 
@@ -732,6 +753,7 @@ void TfmMain::LoadFinished(const QString& fileName) {
         return;
     }
     Ui.View->Show(loaded.Config, std::move(loaded.Script));
+    ViewOrigin = loaded.Origin;
     setWindowModified(false);
     ShowLastResult(QStringLiteral("Загружено: %1").arg(QFileInfo(fileName).fileName()));
 }

@@ -69,6 +69,8 @@ public:
     TWriteQuestion WriteQuestion = AskWriteDifferences;
     // Whether to write when the copy of the controller's configuration cannot be kept.
     TNoCopyQuestion NoCopyQuestion = AskWriteWithoutCopy;
+    // Whether to write a copy kept from another port to the port chosen.
+    TOtherPortQuestion OtherPortQuestion = AskWriteToOtherPort;
     // A word that is neither a failure nor a question: the controller holds this already.
     TNotice ShowNotice = ShowNoticeBox;
     // «История»; tests drive the dialog in its place.
@@ -147,6 +149,7 @@ private:
     void AskBeforeWrite(const TControllerCommand& command, const QStringList& differences,
                         const QString& time);
     void OfferWriteWithoutCopy(const TControllerCommand& command, const std::string& why);
+    bool MayWriteToChosenPort();
     void ShowAlreadyHeld(const QString& time);
     void LoadFinished(const QString& fileName);
     void LoadThen(const QString& fileName, void (TfmMain::*use)(const QString&));
@@ -168,6 +171,9 @@ private:
     bool CloseUnasked = false;                   // a close that no user asked for: no question
     bool WriteAfterComparison = false; // the comparison running is F6's look before writing
     TComparedWith Compared = TComparedWith::View; // what the running comparison compares
+    // Where the copy the view was loaded from came from; none once the view holds a
+    // controller's configuration or a file that is no kept copy.
+    std::optional<TCopyOrigin> ViewOrigin;
     QString LastResult;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,6 +20,13 @@ void ListDifferences(QMessageBox& box, const QStringList& differences) {
         box.setDetailedText(differences.join('\n'));
     }
     box.setInformativeText(shown.join('\n'));
+}
+
+// "COM5 (/dev/ttyUSB0)", or "COM5" alone when the device is unknown.
+QString PortText(int32_t port, const std::string& device) {
+    const QString name = QStringLiteral("COM%1").arg(port);
+    return device.empty() ? name
+                          : QStringLiteral("%1 (%2)").arg(name, QFile::decodeName(device.c_str()));
 }
 
 } // namespace
@@ -44,6 +52,27 @@ bool AskWriteWithoutCopy(QWidget* parent, const QString& why) {
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool AskWriteToOtherPort(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("OtherPortQuestion"));
+    box.setInformativeText(QStringLiteral("Записать её туда?"));
+    QPushButton* write = box.addButton(QStringLiteral("Записать"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == write;
+}
+
+QString OtherPortText(const TCopyOrigin& copy, int32_t port, const std::string& device) {
+    return QStringLiteral("В окне — копия конфигурации %1, а запись пойдёт в %2: там может быть "
+                          "другой контроллер. Чтобы вернуть копию на место, выберите COM%3 в "
+                          "«Связь» (Ctrl+P).")
+        .arg(PortText(copy.Port, copy.Device), PortText(port, device))
+        .arg(copy.Port);
 }
 
 void ShowNoticeBox(QWidget* parent, const QString& text) {

@@ -106,5 +106,34 @@ TEST_F(ConfigHistoryTest, AFolderThatCannotHoldACopySaysWhy) {
     EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
 }
 
+// A copy says where it came from by its comment, moved or renamed; by its name without one.
+TEST_F(ConfigHistoryTest, ACopyTellsThePortAndDeviceItCameFrom) {
+    const std::string kept =
+        KeepInHistory(History(), Sample(), 5, "/dev/ttyUSB0", THistoryReason::BeforeWrite);
+    const std::string bytes = test::ReadBytes(kept);
+    const std::string plain = ConfigToXml(Sample());
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string path;
+        std::optional<TCopyOrigin> origin;
+    } cases[] = {
+        {"kept", bytes, kept, TCopyOrigin{5, "/dev/ttyUSB0"}},
+        {"renamed", bytes, "/tmp/old.cfg", TCopyOrigin{5, "/dev/ttyUSB0"}},
+        {"named only", plain, "/tmp/COM7-2026-12-13-140531-read.cfg", TCopyOrigin{7, ""}},
+        {"the user's own", plain, "/tmp/COM7.cfg", std::nullopt},
+        {"another comment", "<!-- COM5, device /dev/x -->" + plain, "/tmp/a.cfg", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TCopyOrigin> origin = CopyOrigin(c.bytes, c.path);
+        ASSERT_EQ(origin.has_value(), c.origin.has_value());
+        if (origin) {
+            EXPECT_EQ(origin->Port, c.origin->Port);
+            EXPECT_EQ(origin->Device, c.origin->Device);
+        }
+    }
+}
+
 } // namespace
 } // namespace dravik

@@ -5,11 +5,14 @@
 #include "link/ComPortChannel.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/TestUsers.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -386,6 +389,141 @@ TEST_F(LinkLogTest, ALogAboveItsBoundIsSetAsideBeforeTheNextBlockAndFourAreKept)
                   std::vector<std::string>({c.setAside[0], c.setAside[1], c.setAside[2], ""}))
             << "the oldest is dropped";
     }
+}
+
+// The last bytes of a file, without reading the rest.
+std::string Tail(const std::string& path, size_t size) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const auto end = static_cast<size_t>(file.tellg());
+    file.seekg(static_cast<std::streamoff>(end - std::min(size, end)));
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A folder under an old name stops the rotation before any generation is overwritten, and the
+// block says so: the shift onto it would fail and the next one would overwrite what stayed.
+TEST_F(LinkLogTest, AFolderUnderAnOldNameKeepsEveryGenerationAndTheBlockSaysWhy) {
+    const uintmax_t above = MaxLinkLogBytes + 1;
+    const std::vector<std::string> setAside = {"one", "two", "three", "four"};
+    for (const int folder : {4, 2}) {
+        SCOPED_TRACE(folder);
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            std::filesystem::remove_all(entry.path());
+        }
+        WriteLogOfSize("the big one\r\n", above);
+        for (int k = 1; k <= KeptOldLinkLogs; ++k) {
+            const std::string name = std::string(LogName) + '.' + std::to_string(k);
+            if (k == folder) {
+                std::filesystem::create_directories(name + "/inside");
+            } else {
+                WriteBytes(name, setAside[static_cast<size_t>(k - 1)]);
+            }
+        }
+        Logger().reset();
+        for (int k = 1; k <= KeptOldLinkLogs; ++k) {
+            const std::string name = std::string(LogName) + '.' + std::to_string(k);
+            if (k == folder) {
+                EXPECT_TRUE(std::filesystem::is_directory(name + "/inside")) << name;
+            } else {
+                EXPECT_EQ(Head(name, 20), setAside[static_cast<size_t>(k - 1)]) << name;
+            }
+        }
+        EXPECT_EQ(Head(LogName, 13), "the big one\r\n") << "the log goes on growing";
+        const std::string why = W("  e Журнал не отложен и растёт дальше: port3.log.") +
+                                std::to_string(folder) + W(": это не обычный файл\r\n");
+        EXPECT_NE(Tail(LogName, 400).find(why), std::string::npos);
+    }
+}
+
+// Sets HOME for one test and puts back what was there.
+class TScopedHome {
+public:
+    explicit TScopedHome(const std::string& home) {
+        if (const char* old = std::getenv("HOME")) {
+            Previous = old;
+        }
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~TScopedHome() {
+        if (Previous) {
+            ::setenv("HOME", Previous->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+    TScopedHome(const TScopedHome&) = delete;
+    TScopedHome& operator=(const TScopedHome&) = delete;
+
+private:
+    std::optional<std::string> Previous;
+};
+
+// A log the program makes is its user's alone, as the state folder (0700) keeps the others;
+// made by root in another user's home (sudo -E, su without -) it is that user's, so that their
+// next run may write it. A log that was there keeps its owner.
+TEST_F(LinkLogTest, ALogMadeIsTheUsersAloneAndInAnotherUsersHomeThatUsers) {
+    Logger().reset();
+    struct stat info {};
+    ASSERT_EQ(::stat(LogName, &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const uid_t maker = info.st_uid;
+
+    TTestUsers users;
+    if (!users.Available()) {
+        GTEST_SKIP() << "only root makes files in another user's home";
+    }
+    std::filesystem::remove(LogName);
+    TScopedHome home(Directory.Path());
+    ASSERT_EQ(::chown(Directory.Path().c_str(), users.FirstId(), users.GroupId()), 0);
+    Logger().reset();
+    ASSERT_EQ(::stat(LogName, &info), 0);
+    EXPECT_EQ(info.st_uid, users.FirstId());
+    EXPECT_EQ(info.st_gid, users.GroupId());
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(::chown(LogName, users.SecondId(), users.GroupId()), 0);
+    Logger().reset();
+    ASSERT_EQ(::stat(LogName, &info), 0);
+    EXPECT_EQ(info.st_uid, users.SecondId()) << "a log that was there keeps its owner";
+
+    std::filesystem::remove(LogName);
+    TScopedHome elsewhere("/nonexistent-home");
+    Logger().reset();
+    ASSERT_EQ(::stat(LogName, &info), 0);
+    EXPECT_EQ(info.st_uid, maker) << "outside the home the log stays its maker's";
+}
+
+// Root in a home the seam says is another user's, where the change of owner fails.
+class TRootWhoCannotGiveAway : public FileSystem {
+public:
+    explicit TRootWhoCannotGiveAway(std::string home) : Home(std::move(home)) {}
+    uid_t EffectiveUser() override { return 0; }
+    int StatPath(const char* path, struct stat* info) override {
+        const int result = FileSystem::StatPath(path, info);
+        if (result == 0 && path == Home) {
+            info->st_uid = OtherUser;
+        }
+        return result;
+    }
+    int ChangeOwner(int, uid_t, gid_t) override {
+        errno = EIO;
+        return -1;
+    }
+
+    static constexpr uid_t OtherUser = 4242;
+
+private:
+    std::string Home;
+};
+
+// A log that cannot be given to the home's owner is not kept: root's file would shut them out.
+TEST_F(LinkLogTest, ALogThatCannotBeGivenToTheHomesOwnerIsNotMade) {
+    TScopedHome home(Directory.Path());
+    TRootWhoCannotGiveAway files(Directory.Path());
+    ScopedFileSystem useFiles(files);
+    auto channel = Logger();
+    channel->Log("text", lkInfo, "", true);
+    channel.reset();
+    EXPECT_FALSE(std::filesystem::exists(LogName));
 }
 
 TEST_F(LinkLogTest, ALogUpToItsBoundKeepsGrowingAndABlockIsNeverSplit) {

@@ -102,8 +102,10 @@ TEST_F(ControllerProbeTest, FindsTheSimulatorNotTheSilentPeerAndReportsTheOthers
     EXPECT_EQ(Count(ReadBytes(Dir.File("port5.log")), "< 20 03 00 20 00 01 83 71"), 1);
     EXPECT_EQ(Count(ReadBytes(Dir.File("port6.log")), "< 20 03 00 20 00 01 83 71"), 1);
     EXPECT_EQ(Count(ReadBytes(Dir.File("port6.log")), W("Дубль")), 0);
-    EXPECT_NE(ReadBytes(Dir.File("port7.log")).find("COM7: Inappropriate ioctl"),
-              std::string::npos);
+    // Each block ends with how its probe ended; a line that did not open says why once.
+    EXPECT_EQ(Count(ReadBytes(Dir.File("port5.log")), W(" i Контроллер отвечает\r\n")), 1);
+    EXPECT_EQ(Count(ReadBytes(Dir.File("port6.log")), W(" e Таймаут\r\n")), 1);
+    EXPECT_EQ(Count(ReadBytes(Dir.File("port7.log")), " e COM7: Inappropriate ioctl"), 1);
     EXPECT_FALSE(std::filesystem::exists(Dir.File("port8.log")));
 }
 

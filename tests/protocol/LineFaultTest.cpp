@@ -460,5 +460,15 @@ TEST_F(LineFaultTest, EachBlockEndsWithTheOutcomeOfItsCommand) {
     }
 }
 
+// The channel's line that says why the port did not open is the block's outcome, said once.
+TEST_F(LineFaultTest, APortThatDoesNotOpenSaysWhyOnce) {
+    std::filesystem::remove(Device);
+    EXPECT_EQ(ReadConfig(), "COM1: No such file or directory");
+    const auto blocks = LogBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0], (std::vector<std::string>{"  e COM1: No such file or directory",
+                                                   W("  i COM1 закрыт")}));
+}
+
 } // namespace
 } // namespace dravik

@@ -4,12 +4,15 @@
 #include "support/CliProcess.h"
 #include "support/Files.h"
 #include "support/Simulator.h"
+#include "support/TempFolder.h"
+#include "support/TestUsers.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,7 +89,7 @@ TEST_F(CliBackupTest, AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBa
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(sim.State(), original);
 
-    const CliRun restore = Cli("write '" + copies[0] + "' --device " + sim.Link());
+    const CliRun restore = Cli("write '" + copies[0] + "' -p 5 --device " + sim.Link());
     EXPECT_EQ(restore.status, 0) << restore.err;
     EXPECT_EQ(sim.State(), original);
 
@@ -186,8 +189,8 @@ TEST_F(CliBackupTest, AWriteCutHalfwayNamesWhatWasWrittenAndTheCopy) {
          {std::string("Контроллер может теперь хранить часть новой конфигурации. Записано: "
                       "отключение резервуаров; не подтверждено: пороги; не записано: скрипт.\n"),
           "Прежняя конфигурация контроллера сохранена в файле " + copies[0] + ".\n",
-          "Вернуть прежнюю конфигурацию: dravik_cli write '" + copies[0] + "' -d '" + sim.Link() +
-              "'\n"}) {
+          "Вернуть прежнюю конфигурацию: dravik_cli write '" + copies[0] + "' -p 1 -d '" +
+              sim.Link() + "'\n"}) {
         EXPECT_NE(cut.err.find(text), std::string::npos) << cut.err;
     }
     const std::map<int, uint16_t> left = sim.State();
@@ -203,6 +206,39 @@ TEST_F(CliBackupTest, AWriteCutHalfwayNamesWhatWasWrittenAndTheCopy) {
             EXPECT_TRUE(left.at(r) == original.at(r) || left.at(r) == written.at(r)) << r;
         }
     }
+}
+
+// A restore line run after the settings moved to another port, or a copy moved and renamed, would
+// put one controller's configuration into another: it is refused with the way back.
+TEST_F(CliBackupTest, AKeptCopyGoesToAnotherPortOnlyWithForce) {
+    Simulator sim;
+    WriteBytes("good.cfg", GoodCfg);
+    ASSERT_TRUE(WrittenTo(sim, "write good.cfg --port 5 --device " + sim.Link()));
+    const std::vector<std::string> copies = Kept("before-write");
+    ASSERT_EQ(copies.size(), 1u);
+    WriteBytes("renamed.cfg", ReadBytes(copies[0]));
+    for (const std::string& copy : {copies[0], Dir.File("renamed.cfg")}) {
+        SCOPED_TRACE(copy);
+        std::remove(sim.StatePath().c_str());
+        const CliRun refused = Cli("write '" + copy + "' --port 6 --device " + sim.Link());
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err,
+                  "Файл — копия конфигурации COM5 (" + sim.Link() + "), а запись идёт в COM6 (" +
+                      sim.Link() +
+                      "): ничего не записано.\n"
+                      "Вернуть копию в тот контроллер, откуда она: dravik_cli write '" +
+                      copy + "' -p 5 -d '" + sim.Link() +
+                      "'\nЗаписать её в COM6: добавьте --force.\n");
+        EXPECT_FALSE(std::filesystem::exists(sim.StatePath()));
+    }
+    EXPECT_TRUE(
+        WrittenTo(sim, "write '" + copies[0] + "' --port 6 --force --device " + sim.Link()));
+    // A copy named by its port alone is known by its name.
+    WriteBytes("COM3-2026-12-13-141502-read.cfg", GoodCfg);
+    const CliRun named = Cli("write COM3-2026-12-13-141502-read.cfg --device " + sim.Link());
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err.rfind("Файл — копия конфигурации COM3, а запись идёт в COM1 (", 0), 0u)
+        << named.err;
 }
 
 TEST_F(CliBackupTest, AWriteWhoseCopyCannotBeKeptSendsNothingUnlessToldToGoWithout) {
@@ -224,6 +260,37 @@ TEST_F(CliBackupTest, AWriteWhoseCopyCannotBeKeptSendsNothingUnlessToldToGoWitho
         Cli("write good.cfg --no-backup --device " + sim.Link(), "/dev/null", "cli.out", prefix);
     EXPECT_EQ(without.status, 0) << without.err;
     EXPECT_EQ(sim.State().at(MaskRegister), 0x0001);
+}
+
+// Root run with a technician's HOME (su without -, sudo -E) in that home: the backup, the link
+// log and the history copy are the technician's, so that the next backup run as the technician
+// may write them.
+TEST_F(CliBackupTest, FilesRootMakesInAnotherUsersHomeAreThatUsers) {
+    TTestUsers users;
+    if (!users.Available()) {
+        GTEST_SKIP() << "only root makes files in another user's home";
+    }
+    TTempFolder home;
+    ASSERT_EQ(::chown(home.Path.c_str(), users.FirstId(), users.GroupId()), 0);
+    Simulator sim;
+    const std::string prefix =
+        "cd '" + home.Path + "' && env -u XDG_STATE_HOME HOME='" + home.Path + "' ";
+    const CliRun read =
+        Cli("read -o backup.cfg -p 3 --device " + sim.Link(), "/dev/null", "/dev/null", prefix);
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string history = home.File(".local/state/dravik_conf/history");
+    std::vector<std::string> made = {home.File("backup.cfg"), home.File("port3.log")};
+    for (const auto& entry : std::filesystem::directory_iterator(history)) {
+        made.push_back(entry.path().string());
+    }
+    ASSERT_EQ(made.size(), 3u);
+    for (const std::string& path : made) {
+        SCOPED_TRACE(path);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, users.FirstId());
+        EXPECT_EQ(info.st_gid, users.GroupId());
+    }
 }
 
 } // namespace

@@ -60,7 +60,7 @@ while read -r command rest; do
     done < <(grep -o -- '-[-a-z]*' <<<"$rest")
 done <<<"$synopsis"
 
-expect "dravik_cli write --" "--device --help --log-dir --no-backup --port --version"
+expect "dravik_cli write --" "--device --force --help --log-dir --no-backup --port --version"
 expect "dravik_cli --port 3 ver" "verify"
 expect "dravik_cli write " "backups farm.cfg"
 expect "dravik_cli check farm.cfg " ""

@@ -339,7 +339,7 @@ TEST_F(CliTest, AWriteThatTheControllerDoesNotKeepFailsWithStatusOne) {
                            copy +
                            ".\n"
                            "Вернуть прежнюю конфигурацию: dravik_cli write '" +
-                           copy + "' -d '" + sim.Link() +
+                           copy + "' -p 1 -d '" + sim.Link() +
                            "'\n"
                            "Контроллер подтвердил запись, но при проверке вернул другие значения. "
                            "Прочитайте его снова: если различие остаётся, контроллер не сохраняет "
@@ -351,7 +351,8 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoAndHelpGivesTheUsage) {
     for (const char* arguments :
          {"", "frobnicate", "read extra", "write", "check a.cfg --port 3", "read --port 300",
           "read --port", "read --bogus", "verify", "verify a.cfg b.cfg", "verify a.cfg -o x.cfg",
-          "history extra", "history --port 3", "read --no-backup", "write a.cfg --json"}) {
+          "history extra", "history --port 3", "read --no-backup", "write a.cfg --json",
+          "read --force"}) {
         SCOPED_TRACE(arguments);
         const CliRun run = Cli(arguments);
         EXPECT_EQ(run.status, 2);

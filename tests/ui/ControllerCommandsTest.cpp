@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -122,13 +123,19 @@ TEST_F(ControllerCommandsTest, WriteThatTheControllerDoesNotKeepShowsTheDifferen
     ASSERT_NE(before, kept.end());
     EXPECT_TRUE(lines[3].contains(QString::fromStdString(before->Path))) << lines[3].toStdString();
     // How to put the copy back, then what a read-back difference means.
-    EXPECT_EQ(Failures.Advice,
-              QStringList{QStringLiteral(
-                  "Вернуть прежнюю конфигурацию: «История» (Ctrl+H), выбрать копию, «Открыть», "
-                  "затем «Записать» (F6).\nКонтроллер подтвердил запись, но при проверке вернул "
-                  "другие значения. Прочитайте его снова: если различие остаётся, контроллер не "
-                  "сохраняет то, что подтверждает (защита от записи, неисправная память), и его "
-                  "нужно проверить.")});
+    EXPECT_EQ(
+        Failures.Advice,
+        QStringList{
+            QStringLiteral("Вернуть прежнюю конфигурацию: «История» (Ctrl+H), "
+                           "выбрать копию ") +
+            QFileInfo(QString::fromStdString(before->Path)).fileName() +
+            QStringLiteral(", «Открыть», затем «Записать» (F6) в COM1 (") +
+            QString::fromStdString(simulator.Link()) +
+            QStringLiteral(
+                ").\nКонтроллер подтвердил запись, но при проверке вернул "
+                "другие значения. Прочитайте его снова: если различие остаётся, контроллер не "
+                "сохраняет то, что подтверждает (защита от записи, неисправная память), и его "
+                "нужно проверить.")});
     EXPECT_TRUE(Ui().acIcWrite->isEnabled());
 }
 

@@ -44,6 +44,10 @@ protected:
             NoCopyQuestions.append(why);
             return false;
         };
+        Window->OtherPortQuestion = [this](QWidget*, const QString& text) {
+            OtherPortQuestions.append(text);
+            return false;
+        };
         Window->ShowNotice = [this](QWidget*, const QString& text) { Notices.append(text); };
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
@@ -126,6 +130,7 @@ protected:
     int Questions = 0;
     QList<QStringList> WriteQuestions; // the differences each look before a write showed
     QStringList NoCopyQuestions;
+    QStringList OtherPortQuestions; // each answered «Отмена» unless a test answers otherwise
     QStringList Notices;
     FailureRecorder Failures;
     std::unique_ptr<ui::TfmMain> Window;

@@ -205,6 +205,47 @@ TEST_F(WriteHistoryTest, TheHistoryListsTheCopiesNewestFirstAndOpensOne) {
         << Ui().lblLastResult->text().toStdString();
 }
 
+// A copy opened from the history goes back to its own port without a word; written to another
+// port, where another controller may be, it waits for the user's yes, and «Отмена» sends nothing.
+TEST_F(WriteHistoryTest, ACopyFromAnotherPortIsWrittenThereOnlyWhenTheUserSaysSo) {
+    Simulator simulator;
+    MapComOne(simulator.Link());
+    TTerminalConfig copy = HeldBy(simulator);
+    copy.Tanks[1].hmin = 33;
+    std::string path = KeepInHistory(History, copy, 5, "/dev/ttyUSB4", THistoryReason::BeforeWrite);
+    Window->ShowHistory = [&](QWidget*, const std::string&) {
+        return ui::THistoryChoice{ui::THistoryChoice::Open, path};
+    };
+    Press(Ui().acHistory);
+    const std::map<int, uint16_t> held = simulator.State();
+    Write();
+    EXPECT_TRUE(Failures.Texts.isEmpty()) << Failures.Texts.join('\n').toStdString();
+    EXPECT_EQ(OtherPortQuestions,
+              QStringList{QStringLiteral("В окне — копия конфигурации COM5 (/dev/ttyUSB4), а "
+                                         "запись пойдёт в COM1 (") +
+                          QString::fromStdString(simulator.Link()) +
+                          QStringLiteral("): там может быть другой контроллер. Чтобы вернуть "
+                                         "копию на место, выберите COM5 в «Связь» (Ctrl+P).")})
+        << OtherPortQuestions.join('\n').toStdString();
+    EXPECT_TRUE(WriteQuestions.isEmpty()) << "nothing is read or sent before the answer";
+    EXPECT_EQ(simulator.State(), held);
+
+    Window->OtherPortQuestion = [this](QWidget*, const QString& text) {
+        OtherPortQuestions.append(text);
+        return true;
+    };
+    Write();
+    EXPECT_EQ(OtherPortQuestions.size(), 2);
+    EXPECT_EQ(HeldBy(simulator).Tanks[1].hmin, 33);
+
+    copy.Tanks[1].hmin = 44; // a copy of the chosen port itself
+    path = KeepInHistory(History, copy, 1, simulator.Link(), THistoryReason::Read);
+    Press(Ui().acHistory);
+    Write();
+    EXPECT_EQ(OtherPortQuestions.size(), 2);
+    EXPECT_EQ(HeldBy(simulator).Tanks[1].hmin, 44);
+}
+
 TEST_F(WriteHistoryTest, AnEmptyHistorySaysSoAndOffersNothingToOpen) {
     const ui::TfmHistory dialog(Window.get(), History);
     EXPECT_TRUE(dialog.lblEmpty->isVisibleTo(&dialog));

@@ -11,6 +11,7 @@ constexpr int LogDirCode = 256;
 constexpr int NoBackupCode = 257;
 constexpr int JsonCode = 258;
 constexpr int SettingsCode = 259;
+constexpr int ForceCode = 260;
 // getopt_long's code for an argument that is not an option, with "-" leading the short options.
 constexpr int ArgumentCode = 1;
 // "-": keep every argument in its place (whatever POSIXLY_CORRECT says), ":": tell a missing
@@ -23,6 +24,7 @@ const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"log-dir", required_argument, nullptr, LogDirCode},
     {"no-backup", no_argument, nullptr, NoBackupCode},
+    {"force", no_argument, nullptr, ForceCode},
     {"json", no_argument, nullptr, JsonCode},
     {"settings", required_argument, nullptr, SettingsCode},
     {"help", no_argument, nullptr, 'h'},
@@ -72,6 +74,9 @@ void TakeOption(int code, char** argv, TOptions& o, std::vector<std::string>& po
         break;
     case NoBackupCode:
         o.NoBackup = true;
+        break;
+    case ForceCode:
+        o.Force = true;
         break;
     case JsonCode:
         o.Json = true;
@@ -124,6 +129,9 @@ void CheckOwnOptions(const TOptions& o) {
     if (o.NoBackup && o.Command != "write") {
         throw TUsageError{"--no-backup belongs to write"};
     }
+    if (o.Force && o.Command != "write") {
+        throw TUsageError{"--force belongs to write"};
+    }
     if (o.Json && o.Command != "history" && !IsPortCommand(o.Command)) {
         throw TUsageError{"--json belongs to history, ports and scan"};
     }
@@ -155,7 +163,7 @@ void CheckPortOptions(const TOptions& o) {
 
 const char* const Synopsis =
     "Usage: dravik_cli read [-p N] [-d PATH] [--log-dir DIR] [-o FILE]\n"
-    "       dravik_cli write FILE [-p N] [-d PATH] [--log-dir DIR] [--no-backup]\n"
+    "       dravik_cli write FILE [-p N] [-d PATH] [--log-dir DIR] [--no-backup] [--force]\n"
     "       dravik_cli verify FILE [-p N] [-d PATH] [--log-dir DIR]\n"
     "       dravik_cli check FILE\n"
     "       dravik_cli history [--json]\n"
@@ -177,7 +185,7 @@ const char* const UsageDetails =
     "  history  list the configurations kept in $XDG_STATE_HOME/dravik_conf/history\n"
     "           (~/.local/state/dravik_conf/history), newest first: time, COM port, device,\n"
     "           why it was kept (read, before-write) and its file. To put one back in the\n"
-    "           controller: dravik_cli write FILE\n"
+    "           controller it came from: dravik_cli write FILE -p N -d PATH\n"
     "A FILE of - is standard input; -o - is standard output. Options may come before or after\n"
     "the command; after -- every argument is a command or a FILE.\n"
     "\n"
@@ -190,6 +198,7 @@ const char* const UsageDetails =
     "      --log-dir=DIR   write the link log port<N>.log to folder DIR\n"
     "  -o, --output=FILE   write the configuration read to FILE instead of standard output\n"
     "      --no-backup     write without keeping a copy of what the controller held\n"
+    "      --force         write a kept copy to another port than the one it came from\n"
     "      --json          history: print a JSON array instead of the table\n"
     "  -h, --help          print this text and exit\n"
     "  -V, --version       print the version and exit\n"
@@ -203,7 +212,8 @@ const char* const UsageDetails =
 
 const char* const RussianSynopsis =
     "Использование: dravik_cli read [-p N] [-d ПУТЬ] [--log-dir ПАПКА] [-o ФАЙЛ]\n"
-    "               dravik_cli write ФАЙЛ [-p N] [-d ПУТЬ] [--log-dir ПАПКА] [--no-backup]\n"
+    "               dravik_cli write ФАЙЛ [-p N] [-d ПУТЬ] [--log-dir ПАПКА] [--no-backup] "
+    "[--force]\n"
     "               dravik_cli verify ФАЙЛ [-p N] [-d ПУТЬ] [--log-dir ПАПКА]\n"
     "               dravik_cli check ФАЙЛ\n"
     "               dravik_cli history [--json]\n"
@@ -226,7 +236,7 @@ const char* const RussianUsageDetails =
     "  history  перечислить конфигурации, сохранённые в $XDG_STATE_HOME/dravik_conf/history\n"
     "           (~/.local/state/dravik_conf/history), от новых к старым: время, COM-порт,\n"
     "           устройство, причина сохранения (read, before-write) и файл. Чтобы вернуть\n"
-    "           одну из них в контроллер: dravik_cli write ФАЙЛ\n"
+    "           одну из них в тот контроллер, откуда она: dravik_cli write ФАЙЛ -p N -d ПУТЬ\n"
     "ФАЙЛ «-» — стандартный ввод; «-o -» — стандартный вывод. Параметры можно указывать до\n"
     "или после команды; после -- каждый аргумент — команда или ФАЙЛ.\n"
     "\n"
@@ -240,6 +250,7 @@ const char* const RussianUsageDetails =
     "      --log-dir=ПАПКА  писать журнал обмена port<N>.log в ПАПКУ\n"
     "  -o, --output=ФАЙЛ    записать считанную конфигурацию в ФАЙЛ, а не в стандартный вывод\n"
     "      --no-backup      записать, не сохраняя копию того, что хранил контроллер\n"
+    "      --force          записать сохранённую копию в другой порт, не в тот, откуда она\n"
     "      --json           history: вывести массив JSON вместо таблицы\n"
     "  -h, --help           вывести эту справку и выйти\n"
     "  -V, --version        вывести версию и выйти\n"

@@ -21,6 +21,7 @@ struct TOptions {
     // ports and scan: the file of the port map, in place of the window's settings file
     std::optional<std::string> Settings;
     bool NoBackup = false; // write: keep no copy of what the controller held
+    bool Force = false;    // write: a kept copy goes to another port than the one it came from
     bool Json = false;     // history, ports and scan: a JSON array instead of the table
     bool Help = false;
     bool Version = false;

@@ -16,6 +16,22 @@ std::string ShellQuoted(const std::string& word) {
     return quoted + "'";
 }
 
+// "dravik_cli write '<file>' -p N -d '<device>'": the device is left out when unknown.
+std::string WriteCommand(const std::string& file, const TCopyOrigin& origin) {
+    std::string command =
+        "dravik_cli write " + ShellQuoted(file) + " -p " + std::to_string(origin.Port);
+    if (!origin.Device.empty()) {
+        command += " -d " + ShellQuoted(origin.Device);
+    }
+    return command;
+}
+
+// "COM5 (/dev/ttyUSB0)", or "COM5" alone when the device is unknown.
+std::string PortText(int32_t port, const std::string& device) {
+    const std::string name = "COM" + std::to_string(port);
+    return device.empty() ? name : name + " (" + device + ")";
+}
+
 } // namespace
 
 const char* const NoBackupLine = "С ключом --no-backup запись идёт без копии.\n";
@@ -31,15 +47,17 @@ void ReportWritten(const std::vector<std::string>& differences) {
     }
 }
 
-std::string RestoreLine(const std::string& copy, const TOptions& o) {
-    std::string line = "Вернуть прежнюю конфигурацию: dravik_cli write " + ShellQuoted(copy);
-    if (o.Port) {
-        line += " -p " + std::to_string(*o.Port);
-    }
-    if (!o.Device.empty()) {
-        line += " -d " + ShellQuoted(o.Device);
-    }
-    return line + '\n';
+std::string RestoreLine(const std::string& copy, const TCopyOrigin& origin) {
+    return "Вернуть прежнюю конфигурацию: " + WriteCommand(copy, origin) + '\n';
+}
+
+std::string OtherPortRefusal(const std::string& file, const TCopyOrigin& origin, int32_t port,
+                             const std::string& device) {
+    return "Файл — копия конфигурации " + PortText(origin.Port, origin.Device) +
+           ", а запись идёт в " + PortText(port, device) +
+           ": ничего не записано.\nВернуть копию в тот контроллер, откуда она: " +
+           WriteCommand(file, origin) + "\nЗаписать её в COM" + std::to_string(port) +
+           ": добавьте --force.\n";
 }
 
 } // namespace dravik::cli

@@ -14,6 +14,7 @@
 #include "base/Version.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigHistory.h"
+#include "config/FileContent.h"
 #include "config/Settings.h"
 #include "protocol/ConfigCheck.h"
 #include "protocol/ConfigTransfer.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,9 +66,12 @@ void InstallInterruptHandlers() {
     }
 }
 
+std::string LoadBytes(const std::string& path) {
+    return path == StandardStreamName ? ReadStandardInput(Interruption) : ReadFileContent(path);
+}
+
 TTerminalConfig LoadFile(const std::string& path) {
-    return path == StandardStreamName ? ParseConfig(ReadStandardInput(Interruption))
-                                      : ReadConfigFile(path);
+    return ParseConfig(LoadBytes(path));
 }
 
 // The port and the map of the options, else the window's settings, stopped by a signal.
@@ -95,12 +100,18 @@ void SayAdvice(const std::exception& failure, const TTerminal& terminal) {
     }
 }
 
-// A write the controller took in part: how to put the copy back, then the advice for what
-// stopped it, which still applies. A stop by a signal keeps the signal's status.
-int SayPartialWrite(const TPartialWrite& e, const TTerminal& terminal, const TOptions& o) {
+// The port the terminal opens and the device it stands for.
+TCopyOrigin TargetOf(const TTerminal& terminal) {
+    const TTerminalOptions& options = terminal.Options();
+    return {options.Port, options.Resolver ? options.Resolver(options.Port) : std::string()};
+}
+
+// A write the controller took in part: how to put the copy back into this controller, then the
+// advice for what stopped it, which still applies. A stop by a signal keeps the signal's status.
+int SayPartialWrite(const TPartialWrite& e, const TTerminal& terminal) {
     Say(e.message());
     if (!e.Copy.empty()) {
-        std::fputs(RestoreLine(e.Copy, o).c_str(), stderr);
+        std::fputs(RestoreLine(e.Copy, TargetOf(terminal)).c_str(), stderr);
     }
     try {
         std::rethrow_exception(e.Cause);
@@ -120,7 +131,7 @@ int WithTerminal(const TOptions& o, F&& command, bool keepsCopies = false) {
     } catch (const TCancelled&) {
         throw;
     } catch (const TPartialWrite& e) {
-        return SayPartialWrite(e, terminal, o);
+        return SayPartialWrite(e, terminal);
     } catch (const TCopyNotKept& e) {
         Say(e.message());
         std::fputs(NoBackupLine, stderr);
@@ -172,11 +183,28 @@ int Read(const TOptions& o) {
     });
 }
 
+// A kept copy of another port's controller is not written here unless --force says so: a
+// restore line run after the settings moved on would put one controller's configuration into
+// another. True when it is refused, said with the command that puts it where it came from.
+bool RefusedForOtherPort(const TOptions& o, const std::string& bytes, const TTerminal& terminal) {
+    const std::optional<TCopyOrigin> origin = CopyOrigin(bytes, o.File);
+    const TCopyOrigin target = TargetOf(terminal);
+    if (o.Force || !origin || origin->Port == target.Port) {
+        return false;
+    }
+    std::fputs(OtherPortRefusal(o.File, *origin, target.Port, target.Device).c_str(), stderr);
+    return true;
+}
+
 int Write(const TOptions& o) {
-    const TTerminalConfig config = LoadFile(o.File);
+    const std::string bytes = LoadBytes(o.File);
+    const TTerminalConfig config = ParseConfig(bytes);
     return WithTerminal(
         o,
         [&](TTerminal& terminal) {
+            if (RefusedForOtherPort(o, bytes, terminal)) {
+                return ExitFailed;
+            }
             ReportWritten(WriteConfig(terminal, config));
             return ExitSuccess;
         },
