@@ -25,9 +25,10 @@ std::vector<std::string> CommandAdvice(const std::exception& failure, int32_t po
     if (partial == nullptr) {
         return FailureAdvice(failure, port, resolver, host);
     }
-    // The copy is useful only if the user knows the window's way back to it.
+    // The copy is useful only if the user knows the window's way back to it, and offered only
+    // when the write may have left the controller part way: an unproven whole write is checked.
     std::vector<std::string> advice;
-    if (!partial->Copy.empty()) {
+    if (!partial->Copy.empty() && !partial->Unproven) {
         advice.push_back(Cp1251("Вернуть прежнюю конфигурацию: «История» (Ctrl+H), выбрать "
                                 "копию, «Открыть», затем «Записать» (F6)."));
     }
