@@ -99,7 +99,7 @@ void SayAdvice(const std::exception& failure, const TTerminal& terminal) {
 // stopped it, which still applies. A stop by a signal keeps the signal's status.
 int SayPartialWrite(const TPartialWrite& e, const TTerminal& terminal, const TOptions& o) {
     Say(e.message());
-    if (!e.Copy.empty()) {
+    if (!e.Copy.empty() && !e.Unproven) { // a whole write left unproven is checked, not undone
         std::fputs(RestoreLine(e.Copy, o).c_str(), stderr);
     }
     try {
