@@ -7,6 +7,7 @@ set(DRAVIK_SLOW_TESTS
     CliBackupTest.AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBack
     CliInterruptTest.ASignalEndsTheCommandInOrderWithItsOwnStatus
     CliTest.AFileOfMillionsOfItemsIsCheckedInAFewTimesItsSize
+    CliTest.AFirstBlockThatLandedUnansweredIsUnconfirmedWhateverTheRepeatsAreTold
     CliTest.ASilentLineAndAnEchoAloneSayWhatToDo
     CliTest.FailuresGiveTheSystemsMessageWithItsFullStopAndStatusOne
     CliTest.VerifyAgreesAfterAWriteAndReportsAChangedRegisterWithStatusThree
@@ -42,6 +43,7 @@ set(DRAVIK_SLOW_TESTS
     TransferTest.VerifyAgreesAfterAWriteAndNamesWhatChangedSince
     WindowEndTest.ASignalEndsARunningReadInOrderWithItsOwnStatus
     WindowEndTest.TheLossOfTheDisplayEndsARunningReadInOrder
+    WriteOrderTest.ABusyReadBackIsAskedAgainAndNeverCallsAWholeWriteBad
     WriteOrderTest.ACutAfterAnyWriteLeavesNoEnabledTankOnUncheckedThresholds
     WriteOrderTest.OnlyWhatChangesIsSentDisabledTanksFirstEnabledOnesLast
     WriteVerifyTest.ALateReadBackAnswerIsNeverTakenForTheScriptsOwn

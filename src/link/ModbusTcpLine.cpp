@@ -8,7 +8,6 @@ namespace dravik {
 namespace {
 
 constexpr size_t RtuOverhead = 3; // the address before the PDU, the CRC after it
-constexpr uint8_t ExceptionBit = 0x80;
 constexpr int ByteBits = 8;
 
 uint16_t Word(const TWireBytes& bytes, size_t at) {
@@ -19,14 +18,6 @@ uint16_t Word(const TWireBytes& bytes, size_t at) {
 void PutWord(TWireBytes& out, uint16_t value) {
     out += static_cast<char>(value >> ByteBits);
     out += static_cast<char>(value & 0xFF);
-}
-
-bool GatewayFound(const TWireBytes& adu) {
-    const auto function = static_cast<uint8_t>(adu[MbapHeaderBytes]);
-    const auto code =
-        adu.size() > MbapHeaderBytes + 1 ? static_cast<uint8_t>(adu[MbapHeaderBytes + 1]) : 0;
-    return (function & ExceptionBit) == 0 ||
-           (code != GatewayPathUnavailable && code != GatewayTargetSilent);
 }
 
 } // namespace
@@ -63,10 +54,11 @@ void TModbusTcpLine::Decode(const uint8_t* bytes, size_t count) {
     }
 }
 
-// The answer to the request under way becomes the controller's RTU frame; any other is dropped
-// (it is in the log already).
+// The answer to the request under way becomes the controller's RTU frame, a gateway's own
+// exception included, which the master reads by its code; any other is dropped (it is in the log
+// already).
 void TModbusTcpLine::TakeAnswer(const TWireBytes& adu) {
-    if (Word(adu, 0) != Transaction || !GatewayFound(adu)) {
+    if (Word(adu, 0) != Transaction) {
         return;
     }
     std::vector<uint8_t> frame;

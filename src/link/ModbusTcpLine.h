@@ -21,8 +21,8 @@ constexpr uint8_t GatewayTargetSilent = 11;
 // address and CRC and gains the MBAP header (a transaction number, the unit id); an answer is
 // read by the length its header gives and handed to the master as the RTU frame the controller
 // would have sent, with the master's address and a CRC computed here. An answer to another
-// transaction (a late one) and a gateway's own "no answer from the device" (exceptions 10 and
-// 11) are logged and dropped, so that the master treats them as it treats silence.
+// transaction (a late one) is logged and dropped. A gateway's own exceptions (10, 11) are handed
+// on like the controller's, so that the master can tell "no path" from "no answer".
 class TModbusTcpLine : public TNetworkLine {
 public:
     using TNetworkLine::TNetworkLine;

@@ -187,9 +187,34 @@ std::string KeepCopy(const TTerminal& terminal, const TTerminalConfig& before) {
     }
 }
 
+// Whether the controller's answer says that a block did not land: an exception answer with no
+// attempt of the same write that went without one.
+bool Refused(const Exception& failure) {
+    const auto* answer = dynamic_cast<const TExceptionAnswer*>(&failure);
+    return answer != nullptr && !answer->MayHaveLanded;
+}
+
+bool IsCancel(const Exception& failure) {
+    return dynamic_cast<const TCancelled*>(&failure) != nullptr;
+}
+
+// The plan's parts once the write stopped at step done: those before it were acknowledged; the
+// one it stopped at is unconfirmed unless the controller refused it; the rest were never sent.
+TWriteParts PartsAt(const std::vector<TWriteStep>& steps, size_t done, bool refused) {
+    TWriteParts parts;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        (i < done                ? parts.Written
+         : i == done && !refused ? parts.Unconfirmed
+                                 : parts.NotWritten)
+            .push_back(steps[i].Name);
+    }
+    return parts;
+}
+
 // Sends the plan and proves it. A failure once a first write has gone out says what the
 // controller took, what it may have taken (a write whose answer never came may still have been
-// applied) and where the copy is.
+// applied, whatever later attempts were told) and where the copy is. A read-back that cannot be
+// made after every block was acknowledged says that the write is unproven, not undone.
 void SendAndProve(TTerminal& terminal, const std::vector<TWriteStep>& steps,
                   const TWriteImage& image, const std::string& copy) {
     size_t done = 0;
@@ -197,23 +222,26 @@ void SendAndProve(TTerminal& terminal, const std::vector<TWriteStep>& steps,
         for (; done < steps.size(); ++done) {
             steps[done].Send();
         }
-        RaiseDifferences(image, ReadBack(terminal, image));
     } catch (const Exception& e) {
-        // A refusal by the controller is an answer: that block did not land.
-        const bool refused = dynamic_cast<const TExceptionAnswer*>(&e) != nullptr;
-        const size_t unconfirmed = refused ? steps.size() : done;
-        if (done == 0 && refused) {
+        // A refusal of the very first block changes nothing and is raised as it stands.
+        if (done == 0 && Refused(e)) {
             throw;
         }
-        TWriteParts parts;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            (i < done           ? parts.Written
-             : i == unconfirmed ? parts.Unconfirmed
-                                : parts.NotWritten)
-                .push_back(steps[i].Name);
-        }
-        const bool cancelled = dynamic_cast<const TCancelled*>(&e) != nullptr;
-        throw TPartialWrite(std::current_exception(), e.message(), cancelled, parts, copy);
+        throw TPartialWrite(std::current_exception(), e.message(), IsCancel(e),
+                            PartsAt(steps, done, Refused(e)), copy);
+    }
+    TWriteImage held;
+    try {
+        held = ReadBack(terminal, image);
+    } catch (const Exception& e) {
+        throw TPartialWrite(std::current_exception(), e.message(), IsCancel(e),
+                            PartsAt(steps, done, false), copy, TWriteReach::Acknowledged);
+    }
+    try {
+        RaiseDifferences(image, held);
+    } catch (const Exception& e) {
+        throw TPartialWrite(std::current_exception(), e.message(), false,
+                            PartsAt(steps, done, false), copy);
     }
 }
 

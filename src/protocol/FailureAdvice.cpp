@@ -4,9 +4,12 @@
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
 #include "link/LineAddress.h"
+#include "link/ModbusTcpLine.h"
 #include "link/NetworkAdvice.h"
 #include "link/PortFailure.h"
 #include "link/SerialPorts.h"
+#include "protocol/ExceptionAnswer.h"
+#include "protocol/ExceptionCodes.h"
 #include "protocol/ReplyTimeout.h"
 #include "protocol/Terminal.h"
 #include "protocol/WriteFailures.h"
@@ -157,6 +160,26 @@ void AddLostAdvice(std::vector<std::string>& lines) {
                            "могла остаться незавершённой."));
 }
 
+// The refusal by its name, as the traffic view gives it, and what to do about it; a gateway's own
+// refusal first names the gateway the port leads to.
+std::vector<std::string> RefusalAdvice(const TExceptionAnswer& refusal, int32_t port,
+                                       const TPortResolver& resolver) {
+    std::vector<std::string> lines;
+    const std::string device = resolver ? resolver(port) : std::string();
+    if ((refusal.Code == GatewayPathUnavailable || refusal.Code == GatewayTargetSilent) &&
+        !device.empty()) {
+        lines.push_back(DeviceLine(port, device, {}));
+    }
+    if (const char* name = ExceptionName(refusal.Code); name != nullptr) {
+        lines.push_back(
+            Format(Cp1251("Ответ: исключение %d — %s."), refusal.Code, Cp1251(name).c_str()));
+    }
+    if (const std::string advice = ExceptionAdvice(refusal.Code); !advice.empty()) {
+        lines.push_back(Cp1251(advice));
+    }
+    return lines;
+}
+
 std::vector<std::string> ReadBackAdvice() {
     return {Cp1251("Контроллер подтвердил запись, но при проверке вернул другие значения. "
                    "Прочитайте его снова: если различие остаётся, контроллер не сохраняет то, "
@@ -193,6 +216,9 @@ std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t po
     }
     if (dynamic_cast<const TReadBackDifference*>(&failure) != nullptr) {
         return ReadBackAdvice();
+    }
+    if (const auto* refusal = dynamic_cast<const TExceptionAnswer*>(&failure)) {
+        return RefusalAdvice(*refusal, port, resolver);
     }
     const auto* portFailure = dynamic_cast<const TPortFailure*>(&failure);
     const bool timeout = dynamic_cast<const TReplyTimeout*>(&failure) != nullptr;

@@ -29,9 +29,10 @@ TAdviceHost ThisHost();
 // what the errno points at, or, when it was lost under a transfer, to reconnect and read again;
 // for a controller that did not answer (TReplyTimeout), the device, the line settings expected,
 // the usual causes and that the port may be the wrong one; for a read-back that differs
-// (TReadBackDifference), what it means. A write that stopped half-way (TPartialWrite) gets the
-// advice for its cause. Any other failure gets none: it names its own remedy (a refused
-// threshold, a script line) or has none to give.
+// (TReadBackDifference), what it means; for an exception answer (TExceptionAnswer), its code by
+// name and what to do, a gateway's own (10, 11) after the line that names the gateway. A write
+// that stopped half-way (TPartialWrite) gets the advice for its cause. Any other failure gets
+// none: it names its own remedy (a refused threshold, a script line) or has none to give.
 std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t port,
                                        const TPortResolver& resolver, const TAdviceHost& host);
 

@@ -5,6 +5,7 @@
 #include "link/Rfc2217Line.h"
 #include "link/RtuCrc.h"
 #include "protocol/AnswerMatch.h"
+#include "protocol/ExceptionCodes.h"
 #include "protocol/ModbusPdu.h"
 #include "protocol/Terminal.h"
 
@@ -41,18 +42,6 @@ constexpr std::array FunctionNames{
     TName{FunctionWriteRegister, "запись регистра"},
     TName{FunctionWriteRegisters, "запись регистров"},
     TName{FunctionReportServerId, "идентификация устройства"},
-};
-
-constexpr std::array ExceptionNames{
-    TName{1, "недопустимая функция"},
-    TName{2, "недопустимый адрес данных"},
-    TName{3, "недопустимое значение данных"},
-    TName{4, "отказ устройства"},
-    TName{5, "запрос принят, выполняется"},
-    TName{ExceptionBusy, "устройство занято"},
-    TName{8, "ошибка чётности памяти"},
-    TName{GatewayPathUnavailable, "шлюз: нет пути к устройству"},
-    TName{GatewayTargetSilent, "шлюз: устройство не ответило"},
 };
 
 template <size_t N>
@@ -304,7 +293,7 @@ std::string FunctionText(uint8_t function) {
 }
 
 std::string ExceptionText(uint8_t code, uint8_t function) {
-    const char* name = NameOf(ExceptionNames, code);
+    const char* name = ExceptionName(code);
     return "исключение " + std::to_string(code) + " — " +
            (name != nullptr ? name : "код без названия") + ", " + FunctionText(function);
 }
@@ -429,6 +418,9 @@ void TReading::Frame(uint8_t address, TBytes pdu) {
     }
     if (function != Plain(function) && pdu.size() >= static_cast<size_t>(ExceptionPduSize)) {
         Say(Who(address) + ": " + ExceptionText(pdu[1], function));
+        if (const std::string advice = ExceptionAdvice(pdu[1]); !advice.empty()) {
+            Say(advice); // as the failure's advice says it
+        }
     } else {
         Say(Who(address) + ": " + Content(pdu));
     }

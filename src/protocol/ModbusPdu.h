@@ -13,6 +13,8 @@ constexpr uint8_t FunctionReadRegisters = 0x03;
 constexpr uint8_t FunctionWriteRegisters = 0x10;
 constexpr uint8_t FunctionReportSlaveId = 0x41; // sized by its own length byte
 constexpr uint8_t ExceptionBit = 0x80;          // set in the function byte of an exception answer
+constexpr int32_t ExceptionDeviceFailure = 4;   // the slave failed while it carried it out
+constexpr int32_t ExceptionAcknowledge = 5;     // taken, still being carried out: "ask later"
 constexpr int32_t ExceptionBusy = 6;            // the slave is busy: "try again later"
 
 // Functions the master does not ask, which the traffic view still reads when a line carries them.

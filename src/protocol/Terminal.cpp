@@ -2,11 +2,14 @@
 
 #include "base/Clock.h"
 #include "base/Text.h"
+#include "link/ModbusTcpLine.h"
 #include "link/PortFailure.h"
 #include "protocol/AnswerMatch.h"
 #include "protocol/AnswerReader.h"
 #include "protocol/AttemptBound.h"
+#include "protocol/BusyBackOff.h"
 #include "protocol/ExceptionAnswer.h"
+#include "protocol/ExceptionCodes.h"
 #include "protocol/ReplyTimeout.h"
 
 #include <algorithm>
@@ -23,6 +26,28 @@ constexpr uint32_t CancelLookMs = 20;        // how often a pause looks at the c
 
 constexpr int32_t StatusTimeout = -1;
 constexpr int32_t StatusMalformed = -2;
+
+// A controller that answers busy, or that it has taken the request and is still carrying it out,
+// asks to be asked again later: the pause before the next attempt grows (BusyBackOff.h).
+bool IsBusy(int32_t status) {
+    return status == ExceptionBusy || status == ExceptionAcknowledge;
+}
+
+// Another attempt may get another outcome: a lost or spoilt answer, a busy controller, a gateway
+// whose controller did not answer (the gateway's own timeout, retried as ours is). Any other
+// exception answer is the controller's word on the request and is not asked again; a gateway
+// without a path to the controller (10) stays without one.
+bool IsRetried(int32_t status) {
+    return status < 0 || IsBusy(status) || status == GatewayTargetSilent;
+}
+
+// After an attempt with this outcome a write may be in the controller: no answer came back to say
+// otherwise, or the answer says that it was taken (5) or that the controller failed while
+// carrying it out (4).
+bool MayHaveLanded(int32_t status) {
+    return status < 0 || status == GatewayTargetSilent || status == ExceptionDeviceFailure ||
+           status == ExceptionAcknowledge;
+}
 
 constexpr int HeaderBytes = 3;      // PDU bytes read before the frame's length is known
 constexpr int32_t FunctionByte = 1; // an exchange expects Expected bytes of PDU after it
@@ -74,42 +99,40 @@ void TTerminal::Transact(int32_t expected) {
         Connect();
     }
     int32_t status = StatusTimeout;
+    int32_t busyAnswers = 0;
+    bool mayHaveLanded = false;
     for (int attempt = 1; attempt <= Chosen.Attempts; ++attempt) {
         if (attempt > 1) {
-            PauseBetweenAttempts();
+            PauseBetweenAttempts(IsBusy(status) ? BusyPause(busyAnswers) : RetryPause);
             Channel->Log(Cp1251("Дубль ") + std::to_string(attempt), lkInfo, "", true);
             ReportAttempt(attempt);
         }
         status = Attempt(expected);
-        if (status >= 0 && !IsBusyWrite(status)) {
-            break; // a good answer or an exception answer: neither is retried
+        busyAnswers += IsBusy(status) ? 1 : 0;
+        mayHaveLanded = mayHaveLanded || (IsWrite() && MayHaveLanded(status));
+        if (!IsRetried(status)) {
+            break; // a good answer, or a refusal that another attempt would not change
         }
     }
     Channel->Purge();
     if (status == StatusTimeout && EchoAlone) {
         throw TReplyTimeout(true);
     }
-    RaiseTransactError(status);
-}
-
-// A write refused as busy changed nothing and is tried again like a lost answer; a busy read
-// is not, as before.
-bool TTerminal::IsBusyWrite(int32_t status) const {
-    return status == ExceptionBusy && IsWrite();
+    RaiseTransactError(status, mayHaveLanded);
 }
 
 bool TTerminal::IsWrite() const {
     return Request.Buffer[0] == FunctionWriteRegisters;
 }
 
-void TTerminal::PauseBetweenAttempts() {
+void TTerminal::PauseBetweenAttempts(uint32_t pause) {
     if (Chosen.Cancellation == nullptr) {
-        CurrentClock().Sleep(RetryPause); // nothing to look at
+        CurrentClock().Sleep(pause); // nothing to look at
         return;
     }
-    for (uint32_t slept = 0; slept < RetryPause; slept += CancelLookMs) {
+    for (uint32_t slept = 0; slept < pause; slept += CancelLookMs) {
         Channel->CheckCancelled();
-        CurrentClock().Sleep(std::min(CancelLookMs, RetryPause - slept));
+        CurrentClock().Sleep(std::min(CancelLookMs, pause - slept));
     }
 }
 
@@ -235,7 +258,7 @@ void TTerminal::WriteRegisters(int32_t start, int32_t count, const uint16_t* val
     Transact(WriteAnswerPduSize - FunctionByte);
 }
 
-void TTerminal::RaiseTransactError(int32_t code) {
+void TTerminal::RaiseTransactError(int32_t code, bool mayHaveLanded) {
     switch (code) {
     case 0:
         return;
@@ -243,14 +266,8 @@ void TTerminal::RaiseTransactError(int32_t code) {
         Raise(Cp1251("Неверный формат"));
     case StatusTimeout:
         throw TReplyTimeout();
-    case 1:
-        throw TExceptionAnswer(Cp1251("Функция не поддерживается"), code);
-    case 2:
-        throw TExceptionAnswer(Cp1251("Неверный адрес"), code);
-    case 3:
-        throw TExceptionAnswer(Cp1251("Неверное значение"), code);
     default:
-        throw TExceptionAnswer(Format(Cp1251("Неизвестная ошибка: %d"), code), code);
+        throw TExceptionAnswer(ExceptionMessage(code), code, mayHaveLanded);
     }
 }
 

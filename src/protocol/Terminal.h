@@ -83,13 +83,12 @@ private:
     friend class TTerminalInside; // the tests' look at the exchange's state
 
     void Transact(int32_t expected);
-    static void RaiseTransactError(int32_t code);
+    static void RaiseTransactError(int32_t code, bool mayHaveLanded);
     void ReportAttempt(int attempt) const;
     int32_t Attempt(int32_t expected);
     int32_t ReceiveAnswer(TAnswerReader& reader, int32_t expected);
     int32_t RequestFrame(uint8_t* frame) const; // address, PDU and CRC; gives their count
-    void PauseBetweenAttempts();
-    bool IsBusyWrite(int32_t status) const;
+    void PauseBetweenAttempts(uint32_t pause);
     bool IsWrite() const; // whether Request is a function-16 write
     int32_t FrameLength(int32_t expected) const;
     bool ResponseCrcMatches() const;

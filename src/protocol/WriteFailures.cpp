@@ -39,6 +39,13 @@ std::string PartsLine(const TWriteParts& parts) {
     return listed.empty() ? line : line + " " + listed + ".";
 }
 
+// Every part acknowledged, the read-back that proves them not made.
+std::string UnprovenLine(const TWriteParts& parts) {
+    return Cp1251("Контроллер подтвердил запись каждой части (") + Joined(parts.Written) +
+           Cp1251("), но проверить её не удалось. Сравните конфигурацию с контроллером позже: "
+                  "«Сравнить» в окне или dravik_cli verify.");
+}
+
 std::string CopyLine(const std::string& copy) {
     if (copy.empty()) {
         return Cp1251("Копия прежней конфигурации не сохранялась.");
@@ -49,10 +56,13 @@ std::string CopyLine(const std::string& copy) {
 } // namespace
 
 TPartialWrite::TPartialWrite(std::exception_ptr cause, const std::string& causeMessage,
-                             bool cancelled, const TWriteParts& parts, std::string copy)
-    : Exception(WithFullStop(causeMessage) + LineBreak + PartsLine(parts) + LineBreak +
-                CopyLine(copy)),
-      Cause(std::move(cause)), Cancelled(cancelled), Copy(std::move(copy)) {
+                             bool cancelled, const TWriteParts& parts, std::string copy,
+                             TWriteReach reach)
+    : Exception(WithFullStop(causeMessage) + LineBreak +
+                (reach == TWriteReach::Acknowledged ? UnprovenLine(parts) : PartsLine(parts)) +
+                LineBreak + CopyLine(copy)),
+      Cause(std::move(cause)), Cancelled(cancelled), Copy(std::move(copy)),
+      Unproven(reach == TWriteReach::Acknowledged) {
 }
 
 } // namespace dravik

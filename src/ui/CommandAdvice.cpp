@@ -38,9 +38,10 @@ std::vector<std::string> CommandAdvice(const std::exception& failure, int32_t po
         return FailureAdvice(failure, port, resolver, host);
     }
     // The copy is useful only if the user knows the window's way back to it, into this
-    // controller whatever port is chosen by then.
+    // controller whatever port is chosen by then, and offered only when the write may have left
+    // the controller part way: an unproven whole write is checked, not undone.
     std::vector<std::string> advice;
-    if (!partial->Copy.empty()) {
+    if (!partial->Copy.empty() && !partial->Unproven) {
         advice.push_back(RestoreAdvice(partial->Copy, port, resolver ? resolver(port) : ""));
     }
     if (partial->Cause) {

@@ -6,11 +6,15 @@
 #include "link/PortFailure.h"
 #include "link/SerialDevice.h"
 #include "protocol/ConfigTransfer.h"
+#include "protocol/ExceptionAnswer.h"
+#include "protocol/ExceptionCodes.h"
+#include "protocol/FrameMeaning.h"
 #include "protocol/ReplyTimeout.h"
 #include "protocol/Terminal.h"
 #include "protocol/WriteFailures.h"
 #include "support/FailingOpen.h"
 #include "support/FixtureTree.h"
+#include "support/Frames.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/RegisterPeer.h"
@@ -240,6 +244,31 @@ TEST(PortFailure, ALineThatGoesUnderATransferIsLost) {
     } catch (const TPortFailure& failure) {
         EXPECT_TRUE(failure.LostUnderTransfer());
     }
+}
+
+// A refusal is named as the traffic view names it, with the same advice under it, so that the
+// window, the command line and the view's tooltip say the same; a gateway's own refusal first
+// names the gateway the port leads to.
+TEST_F(FailureAdviceTest, ARefusalIsNamedAndAdvisedInTheTrafficViewsWords) {
+    const TPortResolver gateway = [](int32_t) { return std::string("modbus-tcp://10.0.0.7:502"); };
+    for (const uint8_t code : std::vector<uint8_t>{1, 2, 3, 4, 6, 10, 11}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        const std::string meaning =
+            FrameMeaning(test::Framed({0x20, 0x90, code}), TFrameDirection::Received);
+        const TLines advice =
+            FailureAdvice(TExceptionAnswer(ExceptionMessage(code), code), 5, gateway, Host);
+        const bool ofGateway = code >= 10;
+        ASSERT_EQ(advice.size(), ofGateway ? 3u : 2u);
+        EXPECT_EQ(advice.front() == W("COM5 — это modbus-tcp://10.0.0.7:502"), ofGateway);
+        const std::string& named = advice[advice.size() - 2];
+        EXPECT_EQ(named, meaning.substr(0, meaning.find(W(", функция"))) + ".");
+        EXPECT_TRUE(meaning.ends_with("\n" + advice.back())) << meaning;
+    }
+    EXPECT_EQ(FailureAdvice(TExceptionAnswer(W("Неверный адрес"), 2), 33, Resolver, Host),
+              (TLines{W("Ответ: исключение 2 — недопустимый адрес данных."),
+                      W("Устройство по адресу 32 не знает регистров контроллера: вероятно, это "
+                        "другой прибор или прошивка другой версии. Проверьте, что выбран порт "
+                        "контроллера.")}));
 }
 
 TEST_F(FailureAdviceTest, OtherFailuresGetNone) {

@@ -151,6 +151,8 @@ Bytes LateAnswer(const Bytes& request) {
 // refuses the script's registers: each step must not take an earlier step's answer as its own.
 // The late answer lands near the middle of the next attempt's wait (sent 100 ms after the 500 ms
 // timeout), so a loaded machine's late wake-ups of 200 ms either way leave the outcome as it is.
+// The script's refusal comes after an attempt that went unanswered, so the script is unconfirmed:
+// a repeat's refusal cannot say whether the first request landed.
 TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
     TPeerThread peer(Line);
     peer.Start([](test::PseudoTerminal& line, std::atomic<bool>& stopping) {
@@ -174,7 +176,7 @@ TEST_F(FieldLineTest, LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen) {
     });
     EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, SmallConfig()); }),
               W("Неверный адрес.\r\nКонтроллер может теперь хранить часть новой конфигурации. "
-                "Записано: пороги, маска; не записано: скрипт.\r\n"
+                "Записано: пороги, маска; не подтверждено: скрипт.\r\n"
                 "Копия прежней конфигурации не сохранялась."));
 }
 

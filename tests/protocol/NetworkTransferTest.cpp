@@ -3,6 +3,8 @@
 // Modbus TCP server, and a proxy that delays what it relays as a distant network would.
 #include "base/PortResolver.h"
 #include "protocol/ConfigTransfer.h"
+#include "protocol/ExceptionAnswer.h"
+#include "protocol/FailureAdvice.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
 #include "support/Messages.h"
@@ -11,6 +13,7 @@
 #include "support/TcpPeer.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -111,6 +114,54 @@ TEST_F(NetworkTransferTest, DistantLinesCarryATransfer) {
     for (const Case& c : cases) {
         test::DelayProxy proxy(raw.Port(), c.RoundTripMs);
         WriteAndRead("tcp://127.0.0.1:" + std::to_string(proxy.Port()) + c.Parameters);
+    }
+}
+
+// A gateway's own refusals are read by what they mean: "the device did not answer" (11) is its
+// timeout and is asked again as silence is; "no path to the device" (10) stays so and is not.
+// Each is named, and its advice names the gateway.
+TEST_F(NetworkTransferTest, AGatewaysOwnRefusalsAreReadByWhatTheyMean) {
+    constexpr size_t ReadRequestBytes = 12; // the MBAP header and a function-3 PDU
+    struct Case {
+        char code;
+        size_t requests;
+        const char* message;
+        const char* advice; // the start of its last line
+    };
+    const Case cases[] = {
+        {0x0B, 5, "Шлюз: устройство не ответило", "Шлюз Modbus TCP передал запрос"},
+        {0x0A, 1, "Шлюз: нет пути к устройству", "Шлюз Modbus TCP не нашёл пути"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        std::atomic<size_t> requests = 0;
+        test::TcpPeer gateway([&](int socket, const std::atomic<bool>& stopping) {
+            while (!stopping) {
+                const std::string got = test::ReceiveFor(socket, 50);
+                if (got.size() < ReadRequestBytes) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+                ++requests;
+                test::SendAll(socket, got.substr(0, 4) + std::string("\0\3\x20\x83", 4) + c.code);
+            }
+        });
+        const std::string address = "modbus-tcp://127.0.0.1:" + std::to_string(gateway.Port());
+        TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
+        uint16_t mask = 0;
+        try {
+            terminal.ReadRegisters(32, 1, &mask);
+            ADD_FAILURE() << "the refusal went unnoticed";
+        } catch (const TExceptionAnswer& e) {
+            EXPECT_EQ(e.message(), W(c.message));
+            const std::vector<std::string> advice =
+                FailureAdvice(e, 5, FixedDevice(address), ThisHost());
+            ASSERT_EQ(advice.size(), 3u);
+            EXPECT_EQ(advice.front(), W("COM5 — это ") + address);
+            EXPECT_EQ(advice.back().rfind(W(c.advice), 0), 0u) << advice.back();
+        }
+        terminal.Disconnect();
+        EXPECT_EQ(requests, c.requests);
     }
 }
 

@@ -91,6 +91,10 @@ std::string ExpectedMessage(const TFault& fault, int exchanges) {
             return W("Неверный адрес");
         case 3:
             return W("Неверное значение");
+        case 4:
+            return W("Отказ устройства");
+        case 6: // after its pauses: a controller busy for good
+            return W("Устройство занято");
         default:
             return Format(W("Неизвестная ошибка: %d"), fault.Value);
         }

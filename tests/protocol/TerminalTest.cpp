@@ -9,6 +9,7 @@
 #include "support/Frames.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/SkippingClock.h"
 #include "support/TempDir.h"
 #include "support/TextCount.h"
 
@@ -231,14 +232,56 @@ TEST_F(TerminalTest, ExceptionAnswersAreNotRetried) {
         uint8_t code;
         const char* message;
     };
-    for (const Case& c : {Case{1, "Функция не поддерживается"}, Case{2, "Неверный адрес"},
-                          Case{3, "Неверное значение"}, Case{7, "Неизвестная ошибка: 7"}}) {
+    for (const Case& c :
+         {Case{1, "Функция не поддерживается"}, Case{2, "Неверный адрес"},
+          Case{3, "Неверное значение"}, Case{4, "Отказ устройства"},
+          Case{10, "Шлюз: нет пути к устройству"}, Case{7, "Неизвестная ошибка: 7"}}) {
         SCOPED_TRACE(c.code);
         ScriptedController controller(Line, ReadRequestLength, {Framed({0x20, 0x83, c.code})});
         uint16_t value = 0;
         EXPECT_EQ(ReadOne(value), W(c.message));
         EXPECT_EQ(controller.Seen().size(), 1u);
         EXPECT_EQ(Count(Log(), W("Дубль")), 0);
+        std::remove("port1.log");
+    }
+}
+
+// A busy controller (exception 6, or 5: taken and still being carried out) is asked again after
+// pauses that double from 200 ms; a gateway whose controller did not answer (11) is asked again
+// as silence is. Busy for good, the exchange ends by the name of the code.
+TEST_F(TerminalTest, BusyAnswersBackOffAndAGatewaysSilenceIsRetried) {
+    const Bytes busy = Framed({0x20, 0x83, 0x06});
+    const Bytes taken = Framed({0x20, 0x83, 0x05});
+    const Bytes gatewaySilent = Framed({0x20, 0x83, 0x0B});
+    struct Case {
+        const char* name;
+        std::vector<Bytes> answers;
+        const char* message;
+        std::vector<uint32_t> pauses;
+    };
+    const Case cases[] = {
+        {"busy four times",
+         {busy, busy, busy, busy, AnswerFive},
+         "<no exception>",
+         {200, 400, 800, 1600}},
+        {"taken, then busy", {taken, busy, AnswerFive}, "<no exception>", {200, 400}},
+        {"silent, then busy", {{}, busy, AnswerFive}, "<no exception>", {100, 200}},
+        {"busy for good", std::vector<Bytes>(5, busy), "Устройство занято", {200, 400, 800, 1600}},
+        {"gateway's silence",
+         std::vector<Bytes>(5, gatewaySilent),
+         "Шлюз: устройство не ответило",
+         {100, 100, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SkippingClock clock;
+        const ScopedClock skipping(clock);
+        ScriptedController controller(Line, ReadRequestLength, c.answers);
+        uint16_t value = 0;
+        EXPECT_EQ(ReadOne(value), W(c.message));
+        EXPECT_EQ(controller.Seen().size(), c.answers.size());
+        EXPECT_EQ(clock.Pauses, c.pauses);
+        Terminal.Disconnect();
         std::remove("port1.log");
     }
 }

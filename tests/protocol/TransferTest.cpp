@@ -270,7 +270,7 @@ TEST_F(TransferTest, EveryFaultOfTheControllerEndsInItsMessage) {
         {"exception=1", "Функция не поддерживается"},
         {"exception=2", "Неверный адрес"},
         {"exception=3", "Неверное значение"},
-        {"exception=4", "Неизвестная ошибка: 4"},
+        {"exception=4", "Отказ устройства"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -302,8 +302,9 @@ TEST_F(TransferTest, DroppedRequestsAreRetriedAndAHangUpGivesThePortMessage) {
 }
 
 // A controller busy with the thresholds refuses their write twice with exception 6: it is tried
-// again like a lost answer and lands. Busy for good, the write ends with the tanks it disabled
-// first, and the controller's refusal leaves the thresholds named as not written.
+// again after a pause and lands. Busy for good, the write ends with the tanks it disabled
+// first, and the controller's refusal of every attempt leaves the thresholds named as not
+// written.
 TEST_F(TransferTest, ABusyControllerIsAskedAgainAndAlwaysBusyEndsTheWriteInOrder) {
     {
         test::Simulator sim({"--fault", "busy=36:2"});
@@ -315,7 +316,7 @@ TEST_F(TransferTest, ABusyControllerIsAskedAgainAndAlwaysBusyEndsTheWriteInOrder
     Attach(sim);
     const std::map<int, uint16_t> before = sim.State();
     EXPECT_EQ(MessageOf([&] { WriteConfig(Terminal, Sample()); }),
-              W("Неизвестная ошибка: 6.\r\nКонтроллер может теперь хранить часть новой "
+              W("Устройство занято.\r\nКонтроллер может теперь хранить часть новой "
                 "конфигурации. Записано: отключение резервуаров; не записано: пороги, маска, "
                 "скрипт.\r\nКопия прежней конфигурации не сохранялась."));
     const std::map<int, uint16_t> after = sim.State();

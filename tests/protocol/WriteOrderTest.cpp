@@ -9,6 +9,7 @@
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/RegisterPeer.h"
+#include "support/SkippingClock.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -264,6 +265,112 @@ TEST_F(WriteOrderTest, ThePartialWriteNamesTheCopyAndCarriesItsCause) {
             W("Прежняя конфигурация контроллера сохранена в файле /copies/COM1.cfg")))
             << e.message();
         EXPECT_THROW(std::rethrow_exception(e.Cause), Exception);
+    }
+}
+
+int Start(const TBytes& request) {
+    return request[2] << 8 | request[3];
+}
+
+// An exception answer to a write, or to a read, with its code.
+TBytes Refusal(const TBytes& request, uint8_t code) {
+    return test::Framed({request[0], static_cast<uint8_t>(request[1] | 0x80), code});
+}
+
+constexpr const char* CopyPath = "/copies/COM1.cfg";
+
+TKeepBefore KeepsCopy() {
+    return [](const TTerminalConfig&) { return std::string(CopyPath); };
+}
+
+// A block whose answer was lost may have landed, whatever its later attempts are told: the
+// controller takes the write and its answer is lost, then it answers busy (6) or failed (4) to
+// every repeat; or it fails (4) while carrying out the very first write. Each is "не
+// подтверждено", with the copy, also for the first block.
+TEST_F(WriteOrderTest, ABlockWithAnUnansweredAttemptIsUnconfirmedWhateverLaterAttemptsSay) {
+    struct Case {
+        const char* name;
+        int start; // the register the faulty write begins at
+        bool lost; // its first attempt lands and its answer is lost
+        uint8_t code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"first block lost, then busy", MaskRegister, true, 6,
+         "Устройство занято.\r\nКонтроллер может теперь хранить часть новой конфигурации. Не "
+         "подтверждено: отключение резервуаров; не записано: пороги, маска, скрипт."},
+        {"thresholds lost, then failed", ThresholdRegister, true, 4,
+         "Отказ устройства.\r\nКонтроллер может теперь хранить часть новой конфигурации. "
+         "Записано: отключение резервуаров; не подтверждено: пороги; не записано: маска, скрипт."},
+        {"first block failed", MaskRegister, false, 4,
+         "Отказ устройства.\r\nКонтроллер может теперь хранить часть новой конфигурации. Не "
+         "подтверждено: отключение резервуаров; не записано: пороги, маска, скрипт."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SkippingClock clock;
+        const ScopedClock skipping(clock);
+        std::atomic<bool> lost = !c.lost;
+        TRegisterPeer peer(Line, Registers(Old()), [&](size_t request, const TBytes& answer) {
+            const TBytes& asked = peer.Received()[request];
+            if (!IsWrite(asked) || Start(asked) != c.start) {
+                return TPeerReply{answer};
+            }
+            return lost.exchange(true) ? TPeerReply{Refusal(asked, c.code)} : TPeerReply{};
+        });
+        TTerminal terminal({.Resolver = FixedDevice(Line.SlavePath()), .KeepBefore = KeepsCopy()});
+        try {
+            WriteConfig(terminal, New());
+            ADD_FAILURE() << "the refusal went unnoticed";
+        } catch (const TPartialWrite& e) {
+            EXPECT_EQ(e.message(), W(c.message) +
+                                       W("\r\nПрежняя конфигурация контроллера "
+                                         "сохранена в файле ") +
+                                       CopyPath);
+            EXPECT_EQ(e.Copy, CopyPath);
+        }
+        peer.Stop();
+        if (c.lost && c.start == MaskRegister) { // it landed: tank 2 is off
+            EXPECT_EQ(peer.Registers()[MaskRegister], TankMask(Old()) & TankMask(New()));
+        }
+    }
+}
+
+// A read-back that finds the controller busy asks again after its pauses and proves the write;
+// busy for good, it leaves a whole write unproven: every part acknowledged, to be checked later,
+// with no way back offered.
+TEST_F(WriteOrderTest, ABusyReadBackIsAskedAgainAndNeverCallsAWholeWriteBad) {
+    for (const size_t busyReads : {size_t{2}, size_t{5}}) {
+        SCOPED_TRACE(busyReads);
+        test::SkippingClock clock;
+        const ScopedClock skipping(clock);
+        std::atomic<bool> wrote = false;
+        std::atomic<size_t> refused = 0;
+        TRegisterPeer peer(Line, Registers(Old()), [&](size_t request, const TBytes& answer) {
+            const TBytes& asked = peer.Received()[request];
+            wrote = wrote || IsWrite(asked);
+            if (!wrote || IsWrite(asked) || refused >= busyReads) {
+                return TPeerReply{answer};
+            }
+            ++refused;
+            return TPeerReply{Refusal(asked, 6)};
+        });
+        TTerminal terminal({.Resolver = FixedDevice(Line.SlavePath()), .KeepBefore = KeepsCopy()});
+        const std::string message = MessageOf([&] { WriteConfig(terminal, New()); });
+        if (busyReads < ExchangeAttempts) {
+            EXPECT_EQ(message, NoException);
+            continue;
+        }
+        EXPECT_EQ(message,
+                  W("Устройство занято.\r\nКонтроллер подтвердил запись каждой части (отключение "
+                    "резервуаров, пороги, маска, скрипт), но проверить её не удалось. Сравните "
+                    "конфигурацию с контроллером позже: «Сравнить» в окне или dravik_cli "
+                    "verify.\r\nПрежняя конфигурация контроллера сохранена в файле ") +
+                      CopyPath);
+        // The write was whole: a write of the same file right after finds nothing to write.
+        std::vector<std::string> changes{"?"};
+        EXPECT_EQ(MessageOf([&] { changes = WriteConfig(terminal, New()); }), NoException);
+        EXPECT_TRUE(changes.empty());
     }
 }
 

@@ -347,6 +347,32 @@ TEST_F(CliTest, AWriteThatTheControllerDoesNotKeepFailsWithStatusOne) {
                            "нужно проверить.\n");
 }
 
+// The controller took the first write and its answer was lost; the repeats were answered busy.
+// The block may have landed: it is unconfirmed, with the copy, the way back, and the busy
+// answer named with what to do.
+TEST_F(CliTest, AFirstBlockThatLandedUnansweredIsUnconfirmedWhateverTheRepeatsAreTold) {
+    Simulator sim({"--fault", "lost=32", "--fault", "busy=32"});
+    WriteBytes("good.cfg", GoodCfg);
+    const CliRun run = Cli("write good.cfg --device " + sim.Link());
+    EXPECT_EQ(run.status, 1);
+    const std::string copy = CopyFileNamed(run.err);
+    ASSERT_TRUE(copy.starts_with(State.History() + "/COM1-")) << run.err;
+    EXPECT_EQ(run.err, "Устройство занято.\n"
+                       "Контроллер может теперь хранить часть новой конфигурации. Не "
+                       "подтверждено: отключение резервуаров; не записано: пороги, скрипт.\n"
+                       "Прежняя конфигурация контроллера сохранена в файле " +
+                           copy +
+                           ".\n"
+                           "Вернуть прежнюю конфигурацию: dravik_cli write '" +
+                           copy + "' -d '" + sim.Link() +
+                           "'\n"
+                           "Ответ: исключение 6 — устройство занято.\n"
+                           "Контроллер занят другой работой (например, сохраняет данные) и "
+                           "просит повторить позже; программа повторяет запрос с растущими "
+                           "паузами, 3 с в сумме. Если он занят всё это время, повторите "
+                           "команду позже.\n");
+}
+
 TEST_F(CliTest, UsageErrorsGiveStatusTwoAndHelpGivesTheUsage) {
     for (const char* arguments :
          {"", "frobnicate", "read extra", "write", "check a.cfg --port 3", "read --port 300",

@@ -1,9 +1,11 @@
 #include "WindowFixture.h"
 #include "link/SerialDevice.h"
 #include "protocol/ConfigTransfer.h"
+#include "protocol/WriteFailures.h"
 #include "support/FailingOpen.h"
 #include "support/FixtureTree.h"
 #include "support/Simulator.h"
+#include "ui/CommandAdvice.h"
 #include "ui/TankTableModel.h"
 
 #include <algorithm>
@@ -258,6 +260,33 @@ TEST_F(ControllerCommandsTest, ALostAdapterAndAnEchoAloneSayWhatToDo) {
         ASSERT_EQ(Failures.Advice.size(), 1);
         EXPECT_TRUE(Failures.Advice[0].contains(advice)) << Failures.Advice[0].toStdString();
     }
+}
+
+// A refusal keeps its message and is named under it as the traffic view names it, with what to
+// do.
+TEST_F(ControllerCommandsTest, ARefusalIsNamedUnderItsMessageWithWhatToDo) {
+    Simulator refusing({"--fault", "exception=2"});
+    MapComOne(refusing.Link());
+    Press(Ui().acIcRead);
+    ASSERT_TRUE(WaitForCommand());
+    EXPECT_EQ(Failures.Texts, QStringList{QStringLiteral("Неверный адрес.")});
+    EXPECT_EQ(Failures.Advice,
+              QStringList{QStringLiteral(
+                  "Ответ: исключение 2 — недопустимый адрес данных.\nУстройство по адресу 32 не "
+                  "знает регистров контроллера: вероятно, это другой прибор или прошивка другой "
+                  "версии. Проверьте, что выбран порт контроллера.")});
+}
+
+// The way back is offered after a write that may have left the controller part way, not after a
+// whole write whose read-back failed: that one is checked later, not undone.
+TEST(CommandAdvice, AnUnprovenWholeWriteOffersNoWayBack) {
+    const auto advice = [](TWriteReach reach) {
+        const TPartialWrite partial(std::make_exception_ptr(Exception("cause")), "cause", false,
+                                    TWriteParts{{"parts"}, {}, {}}, "/copies/COM1.cfg", reach);
+        return ui::CommandAdvice(partial, 1, {}, ThisHost());
+    };
+    EXPECT_EQ(advice(TWriteReach::PartWay).size(), 1u);
+    EXPECT_TRUE(advice(TWriteReach::Acknowledged).empty());
 }
 
 TEST_F(ControllerCommandsTest, ATimeoutSaysWhichDeviceAndWhatTheLineShouldBe) {

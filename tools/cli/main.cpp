@@ -110,7 +110,7 @@ TCopyOrigin TargetOf(const TTerminal& terminal) {
 // advice for what stopped it, which still applies. A stop by a signal keeps the signal's status.
 int SayPartialWrite(const TPartialWrite& e, const TTerminal& terminal) {
     Say(e.message());
-    if (!e.Copy.empty()) {
+    if (!e.Copy.empty() && !e.Unproven) { // a whole write left unproven is checked, not undone
         std::fputs(RestoreLine(e.Copy, TargetOf(terminal)).c_str(), stderr);
     }
     try {

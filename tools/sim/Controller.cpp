@@ -119,6 +119,11 @@ Bytes Controller::Answer(const Bytes& query) {
     if (!RegisterState::RangeServed(start, count)) {
         return Slave.ReplyException(query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
     }
+    if (LosesAnswer(function, start, count)) {
+        Slave.Reply(query); // applied, as a controller whose answer the line lost
+        SaveState();
+        return {};
+    }
     if (RefuseAsBusy(function, start, count)) {
         return Slave.ReplyException(query, MODBUS_EXCEPTION_SLAVE_OR_SERVER_BUSY);
     }
@@ -132,6 +137,18 @@ Bytes Controller::Answer(const Bytes& query) {
         SaveState(); // so that a test or a demo sees a write without stopping the simulator
     }
     return answer;
+}
+
+// The first write that covers the lost fault's register is applied and its answer never sent; the
+// busy fault's refusals of it begin only after that write.
+bool Controller::LosesAnswer(uint8_t function, int start, int count) {
+    const Fault* lost = Find(FaultKind::Lost);
+    if (AnswerLost || lost == nullptr || function != WriteMultiple || lost->Value < start ||
+        lost->Value >= start + count) {
+        return false;
+    }
+    AnswerLost = true;
+    return true;
 }
 
 // A controller busy with the register a write covers refuses it and keeps its registers.

@@ -31,6 +31,7 @@ private:
     void Handle(const Bytes& frame, int64_t firstByteNs);
     Bytes Answer(const Bytes& query);
     bool RefuseAsBusy(uint8_t function, int start, int count);
+    bool LosesAnswer(uint8_t function, int start, int count);
     void Spoil(Bytes& answer) const;
     void Send(const Bytes& answer, size_t requestLength, int64_t firstByteNs);
     void WriteAll(const uint8_t* bytes, size_t count);
@@ -41,7 +42,8 @@ private:
     Line Wire;
     int Requests = 0;
     bool HungUp = false;
-    int BusyRefusals = 0; // writes refused so far under the busy fault
+    int BusyRefusals = 0;    // writes refused so far under the busy fault
+    bool AnswerLost = false; // the lost fault has taken its write
 };
 
 } // namespace sim

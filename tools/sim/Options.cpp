@@ -31,6 +31,8 @@ const char* const Usage =
     "                   acknowledged)\n"
     "                   | busy=R[:N] (answer exception 6, busy, to a write that covers\n"
     "                   register R: the first N such writes, or every one)\n"
+    "                   | lost=R (apply the first write that covers register R and send no\n"
+    "                   answer; busy refusals of R begin after it)\n"
     "  --tcp PORT       serve the same registers as Modbus TCP on 127.0.0.1:PORT (unit 32 or\n"
     "                   255), as a gateway would; prints modbus-tcp://127.0.0.1:PORT when ready\n"
     "Ends on SIGINT or SIGTERM.\n";
@@ -57,6 +59,8 @@ const char* const RussianUsage =
     "                   подтверждает)\n"
     "                   | busy=R[:N] (отвечать исключением 6, «занято», на запись, которая\n"
     "                   затрагивает регистр R: на первые N таких записей или на каждую)\n"
+    "                   | lost=R (выполнить первую запись, которая затрагивает регистр R, и\n"
+    "                   не ответить; отказы «занято» для R начинаются после неё)\n"
     "  --tcp ПОРТ       обслуживать те же регистры как Modbus TCP на 127.0.0.1:ПОРТ\n"
     "                   (устройство 32 или 255), как шлюз; когда готов, выводит\n"
     "                   modbus-tcp://127.0.0.1:ПОРТ\n"
@@ -131,6 +135,13 @@ Fault ParseFault(const std::string& text) {
     }
     if (name == "busy") {
         return ParseBusy(value);
+    }
+    if (name == "lost") {
+        const Fault lost = withValue(FaultKind::Lost);
+        if (!RegisterState::Served(lost.Value)) {
+            Fail("--fault lost wants a register of 32, 36..67 or 256..355", 2);
+        }
+        return lost;
     }
     Fail("unknown fault '" + text + "'", 2);
 }

@@ -18,7 +18,8 @@ enum class FaultKind {
     Late,
     Trickle,
     Stuck,
-    Busy
+    Busy,
+    Lost
 };
 
 struct Fault {
