@@ -112,6 +112,25 @@ TEST_F(CliBackupTest, AnEmptyHistoryIsAnEmptyListWithANote) {
     EXPECT_EQ(json.out, "[]\n");
 }
 
+TEST_F(CliBackupTest, ACommentsBytesReachNeitherTheTerminalNorTheJsonAsTheyStand) {
+    std::filesystem::create_directories(State.History());
+    // A copy someone made by hand: an escape that retitles the terminal, a bell, a stray byte.
+    WriteBytes(
+        State.History() + "/COM1-2026-12-13-140531-read.cfg",
+        "<?xml version=\"1.0\"?><!-- dravik_conf: COM1, device /dev/x\x1b]0;t\x07\xff\xc2\x9b"
+        "y, 2026-12-13 14:05:31, read --><configure/>");
+    const CliRun table = Cli("history");
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("/dev/x\xEF\xBF\xBD]0;t\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy  "),
+              std::string::npos)
+        << table.out;
+    const CliRun json = Cli("history --json");
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"device\": \"/dev/x\\u001b]0;t\\u0007\\ufffd\\u009by\""),
+              std::string::npos)
+        << json.out;
+}
+
 TEST_F(CliBackupTest, AWriteWithNothingToChangeWritesNothingAndKeepsNoCopy) {
     Simulator sim;
     WriteBytes("good.cfg", GoodCfg);
