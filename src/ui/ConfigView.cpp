@@ -166,6 +166,9 @@ QWidget* TConfigView::AddPage(const char* name, const QString& caption, QWidget*
 TTerminalConfig TConfigView::Config() const {
     TTerminalConfig config = ShownTanks();
     config.Script = IsScriptListed() ? ListedLines->Lines() : ScriptLines(*mScript->document());
+    if (!ShownArea.empty() && config.Script == AreaLines) {
+        config.ScriptArea = ShownArea;
+    }
     return config;
 }
 
@@ -215,6 +218,8 @@ void TConfigView::Show(const TTerminalConfig& config, TPreparedScript script) {
     DBGridEh1->setCurrentIndex(dsTank->index(0, std::max(DBGridEh1->currentIndex().column(), 0)));
     FitGrid();
     FillScript(std::move(script), config.Script);
+    ShownArea = config.ScriptArea;
+    AreaLines = ShownArea.empty() ? TScriptLines() : config.Script;
     ShowTanksPicture();
     ReviewTimer->start();
 }
@@ -237,6 +242,8 @@ void TConfigView::Clear() {
     const QScopedValueRollback filling(Filling, true);
     dsTank->Clear();
     FillScript({}, {});
+    ShownArea.clear();
+    AreaLines.Clear();
     TankGauges->ShowController(std::nullopt);
     ShowTanksPicture();
     ReviewTimer->start();

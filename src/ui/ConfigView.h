@@ -108,6 +108,10 @@ private:
     QListView* lvScript = nullptr;
     TScriptListModel* ListedLines = nullptr;
     TConfigReview ListedReview; // the check's findings in a listed script, which cannot change
+    // The script area that came whole with the configuration shown (see ScriptArea), and the
+    // lines it came with: it goes with the configuration as long as the script is not edited.
+    std::string ShownArea;
+    TScriptLines AreaLines;
     TTankGauges* TankGauges = nullptr; // placed by the window, fed here
     QWidget* tsTank;
     QWidget* tsScript;

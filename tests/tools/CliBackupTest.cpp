@@ -184,6 +184,41 @@ TEST_F(CliBackupTest, AnErasedScriptAreaStillGivesTheTanksAndFails) {
     EXPECT_EQ(Kept("read").size(), 1u);
 }
 
+// A script of newer firmware: a command this program does not know (09) after one it knows, and
+// bytes after it that only that firmware can read.
+std::vector<uint8_t> ForeignScript() {
+    std::vector<uint8_t> area = {0x04, 0x01, 0x02, 0x09, 0xAA, 0xBB, 0xCC};
+    for (uint8_t i = 0; area.size() < 200; ++i) {
+        area.push_back(static_cast<uint8_t>(0x30 + i % 7));
+    }
+    return area;
+}
+
+TEST_F(CliBackupTest, AScriptThisProgramCannotDecodeComesBackWhole) {
+    WriteBytes("foreign.txt", ScriptState(ForeignScript()));
+    Simulator sim({"--state", Dir.File("foreign.txt")});
+    const std::map<int, uint16_t> original = sim.State();
+
+    const CliRun read = Cli("read -o saved.cfg --device " + sim.Link());
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.err.rfind("Ошибка чтения скрипта", 0), 0u) << read.err;
+    const CliRun verify = Cli("verify saved.cfg --device " + sim.Link());
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+
+    WriteBytes("good.cfg", GoodCfg);
+    ASSERT_TRUE(WrittenTo(sim, "write good.cfg --device " + sim.Link()));
+    const std::vector<std::string> copies = Kept("before-write");
+    ASSERT_EQ(copies.size(), 1u);
+    const CliRun restore = Cli("write '" + copies[0] + "' --device " + sim.Link());
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(sim.State(), original);
+
+    ASSERT_TRUE(WrittenTo(sim, "write good.cfg --device " + sim.Link()));
+    const CliRun fromRead = Cli("write saved.cfg --device " + sim.Link());
+    EXPECT_EQ(fromRead.status, 0) << fromRead.err;
+    EXPECT_EQ(sim.State(), original);
+}
+
 TEST_F(CliBackupTest, ABusyControllerIsAskedAgain) {
     Simulator sim({"--fault", "busy=36:2"});
     WriteBytes("good.cfg", GoodCfg);

@@ -158,6 +158,23 @@ TEST_F(LiveValidationTest, MarksRefusedScriptLinesAndShowsTheirMessageOnHover) {
     EXPECT_EQ(editor.textCursor().blockNumber(), 2);
 }
 
+// A script area read whole (a command of newer firmware in it) goes with the configuration while
+// its lines stand as read; once the user edits them, they are the script.
+TEST_F(LiveValidationTest, AScriptAreaKeptWholeGoesWithItsLinesUntilTheyAreEdited) {
+    TTerminalConfig read = Sample();
+    read.Script.Assign(std::vector<std::string>{" 04 01 02"});
+    read.ScriptArea = "04010209" + std::string(392, 'A');
+    Show(read);
+    EXPECT_EQ(View().Config().ScriptArea, read.ScriptArea);
+    EXPECT_TRUE(View().WriteRefusal().empty());
+    ShowScript(QStringLiteral(" 04 01 02\n 00"));
+    EXPECT_EQ(View().Config().ScriptArea, "");
+    ShowScript(QStringLiteral(" 04 01 02"));
+    EXPECT_EQ(View().Config().ScriptArea, read.ScriptArea);
+    Show(Sample());
+    EXPECT_EQ(View().Config().ScriptArea, "");
+}
+
 TEST_F(LiveValidationTest, ShowsTheScriptsSizeAndWhenItIsTooLong) {
     Show(Sample());
     QLabel& size = *View().ScriptSize();
