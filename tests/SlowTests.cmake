@@ -3,6 +3,7 @@
 # developer works. The test command runs them all. Gtest filter patterns, one a line.
 set(DRAVIK_SLOW_TESTS
     BackgroundCommandsTest.TheEventLoopRunsOnDuringAWriteAndASilentRead
+    CliBackupTest.AScriptThisProgramCannotDecodeComesBackWhole
     CliBackupTest.AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBack
     CliInterruptTest.ASignalEndsTheCommandInOrderWithItsOwnStatus
     CliTest.AFileOfMillionsOfItemsIsCheckedInAFewTimesItsSize
