@@ -70,6 +70,43 @@ private:
     bool Done = false;
 };
 
+// Fails every write, flush, close or link with an errno, as a full or failing disk does; with or
+// without unnamed files.
+class TFailingStep : public FileSystem {
+public:
+    enum TStep { FailWrite, FailSync, FailClose, FailLink };
+    TFailingStep(TStep step, int error, bool unnamed)
+        : Step(step), Error(error), Unnamed(unnamed) {}
+
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+        return Unnamed ? FileSystem::OpenAt(folder, name, flags, mode)
+                       : NoUnnamed.OpenAt(folder, name, flags, mode);
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override {
+        return Step == FailWrite ? Fail() : FileSystem::Write(fd, data, size);
+    }
+    int Sync(int fd) override { return Step == FailSync ? Fail() : FileSystem::Sync(fd); }
+    int Close(int fd) override {
+        const int result = FileSystem::Close(fd); // the descriptor is gone either way
+        return Step == FailClose ? Fail() : result;
+    }
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        return Step == FailLink ? Fail()
+                                : FileSystem::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+
+private:
+    int Fail() const {
+        errno = Error;
+        return -1;
+    }
+
+    TStep Step;
+    int Error;
+    bool Unnamed;
+    test::TNoUnnamedFiles NoUnnamed;
+};
+
 // Copies of one reason and port, one a day from the date on, as an earlier run left them.
 void WriteCopies(const std::string& folder, int year, size_t count, const char* reason) {
     std::filesystem::create_directories(folder);
@@ -165,6 +202,7 @@ TEST_F(ConfigHistoryTest, CopiesKeptAtOnceEachKeepTheirOwnFile) {
     constexpr int Runs = 8;
     std::vector<std::string> kept(Runs);
     std::vector<std::thread> runs;
+    runs.reserve(Runs);
     for (int i = 0; i < Runs; ++i) {
         runs.emplace_back([&, i] {
             TTerminalConfig config = Sample();
@@ -204,6 +242,32 @@ TEST_F(ConfigHistoryTest, ReadsNeverPushOutTheCopiesMadeBeforeWrites) {
     KeepInHistory(History(), Sample(), 1, "", THistoryReason::BeforeWrite);
     EXPECT_FALSE(std::filesystem::exists(History() + "/COM1-1999-01-01-120000-before-write.cfg"));
     EXPECT_EQ(ListHistory(History()).size(), 2 * HistoryLimit);
+}
+
+TEST_F(ConfigHistoryTest, ACopyThatFailsAtAnyStepLeavesNothingAndSaysWhy) {
+    const struct {
+        TFailingStep::TStep Step;
+        int Error;
+        const char* Message;
+    } cases[] = {
+        {TFailingStep::FailWrite, ENOSPC, "Cannot write file \"%s\". No space left on device"},
+        {TFailingStep::FailSync, EIO, "Cannot write file \"%s\". Input/output error"},
+        {TFailingStep::FailClose, EIO, "Cannot create file \"%s\". Input/output error"},
+        {TFailingStep::FailLink, EMLINK, "Cannot create file \"%s\". Too many links"},
+    };
+    const std::string name = History() + "/COM1-2026-12-13-140531-read.cfg";
+    std::filesystem::create_directories(History());
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Message) + (unnamed ? " (unnamed)" : " (named)"));
+            TFailingStep failing(c.Step, c.Error, unnamed);
+            const ScopedFileSystem use(failing);
+            EXPECT_EQ(
+                MessageOf([&] { KeepInHistory(History(), Sample(), 1, "", THistoryReason::Read); }),
+                W("Копия конфигурации не сохранена: ") + Format(c.Message, name.c_str()));
+            EXPECT_TRUE(std::filesystem::is_empty(History()));
+        }
+    }
 }
 
 TEST_F(ConfigHistoryTest, AFolderThatCannotHoldACopySaysWhy) {
