@@ -175,10 +175,12 @@ std::vector<TFound> FindCopies(const std::string& folder) {
 
 // Removes the oldest copies of the reason beyond its limit, never the one just kept: a clock set
 // back makes the newest copy look the oldest of all.
+// kept is the file's name in the folder.
 void RemoveOldest(const std::string& folder, THistoryReason reason, const std::string& kept) {
     size_t counted = 1; // the copy just kept
     for (const TFound& found : FindCopies(folder)) {
-        if (found.Entry.Reason == reason && found.Entry.Path != kept && ++counted > HistoryLimit) {
+        const bool isKept = std::filesystem::path(found.Entry.Path).filename() == kept;
+        if (found.Entry.Reason == reason && !isKept && ++counted > HistoryLimit) {
             CurrentFileSystem().Unlink(found.Entry.Path.c_str());
         }
     }
@@ -222,16 +224,15 @@ std::string KeepInHistory(const std::string& folder, const TTerminalConfig& conf
         } while (SequenceTaken(folder, name));
         return NameText(name);
     };
-    std::string path;
+    std::string file;
     try {
-        path = folder + "/" +
-               CreateNewFile(folder, ConfigToXml(config, Comment(port, device, reason, name.Time)),
+        file = CreateNewFile(folder, ConfigToXml(config, Comment(port, device, reason, name.Time)),
                              next);
     } catch (const Exception& e) {
         RaiseNotKept(e.message());
     }
-    RemoveOldest(folder, reason, path);
-    return path;
+    RemoveOldest(folder, reason, file);
+    return folder + "/" + file;
 }
 
 std::vector<THistoryEntry> ListHistory(const std::string& folder) {
