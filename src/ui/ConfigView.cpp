@@ -44,6 +44,11 @@ constexpr int MarkedLinesMax = 500;
 const QString ScriptListedNote = QStringLiteral(
     "Скрипт слишком велик для правки в окне (строк: %1). Он показан для просмотра; запись и "
     "сохранение возьмут его как есть.");
+// The size line while the script goes as a script area kept whole: its lines alone are not it.
+const QString WholeAreaNote =
+    QStringLiteral("Скрипт: вся область контроллера, %1 байт, как считана; строки показаны до "
+                   "команды, которую программа не знает")
+        .arg(ScriptAreaSize);
 // The widest value a threshold shows in use: a level in percent.
 const QString WidestValue = QStringLiteral("100");
 
@@ -185,6 +190,10 @@ TTerminalConfig TConfigView::ShownTanks() const {
             tank.hhigh.value_or(0)};
     }
     return config;
+}
+
+bool TConfigView::CarriesScriptArea() const {
+    return !ShownArea.empty() && !Config().ScriptArea.empty();
 }
 
 bool TConfigView::IsScriptListed() const {
@@ -371,7 +380,11 @@ void TConfigView::Review() {
     TankCells->MarkEditor(cells);
     TankGauges->ShowProblems(cells);
     dsTank->SetProblems(std::move(cells));
-    ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
+    if (badLines == 0 && CarriesScriptArea()) {
+        ShowSizeLine(WholeAreaNote, false);
+    } else {
+        ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
+    }
     if (IsScriptListed()) {
         lvScript->setAccessibleDescription(RefusedLinesDescription(lines));
         ListedLines->SetProblems(std::move(lines));

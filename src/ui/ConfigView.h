@@ -93,6 +93,8 @@ private:
     void Changed();
     void ShowTanksPicture();
     void ShowScriptSize(int bytes, int badLines, int firstBadLine);
+    // Whether a write would send the script area kept whole: the lines are those it came with.
+    bool CarriesScriptArea() const;
     void ShowRefusal(const QString& why);
     void ShowSizeLine(const QString& text, bool refused);
 

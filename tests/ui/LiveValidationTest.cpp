@@ -167,8 +167,15 @@ TEST_F(LiveValidationTest, AScriptAreaKeptWholeGoesWithItsLinesUntilTheyAreEdite
     Show(read);
     EXPECT_EQ(View().Config().ScriptArea, read.ScriptArea);
     EXPECT_TRUE(View().WriteRefusal().empty());
+    QLabel& size = *View().ScriptSize();
+    ASSERT_TRUE(AwaitReview([&] {
+        return size.text() == "Скрипт: вся область контроллера, 200 байт, как считана; строки "
+                              "показаны до команды, которую программа не знает";
+    })) << size.text().toStdString();
     ShowScript(QStringLiteral(" 04 01 02\n 00"));
     EXPECT_EQ(View().Config().ScriptArea, "");
+    ASSERT_TRUE(AwaitReview([&] { return size.text() == "Скрипт: 4 байт из 199"; }))
+        << size.text().toStdString();
     ShowScript(QStringLiteral(" 04 01 02"));
     EXPECT_EQ(View().Config().ScriptArea, read.ScriptArea);
     Show(Sample());
