@@ -4,6 +4,7 @@
 set(DRAVIK_SLOW_TESTS
     BackgroundCommandsTest.TheEventLoopRunsOnDuringAWriteAndASilentRead
     CliBackupTest.AKeptCopyGoesToAnotherPortOnlyWithForce
+    CliBackupTest.AScriptThisProgramCannotDecodeComesBackWhole
     CliBackupTest.AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBack
     CliInterruptTest.ASignalEndsTheCommandInOrderWithItsOwnStatus
     CliTest.AFileOfMillionsOfItemsIsCheckedInAFewTimesItsSize

@@ -15,6 +15,7 @@ namespace {
 const std::string ConfigureName = "configure";
 const std::string TanksName = "tanks";
 const std::string ScriptName = "script";
+const std::string ScriptAreaName = "scriptarea";
 const std::string ItemName = "item";
 const std::string IndexName = "index";
 const std::string ActiveName = "active";
@@ -51,6 +52,17 @@ void AddScript(TXmlNode& configure, const TTerminalConfig& config) {
     for (int i = 0; i < config.Script.Count(); ++i) {
         script.AddElement(ItemName).Value = config.Script[i];
     }
+    // After the script, where readers that know only the lines pass it by; a file of a script
+    // said in full has none and stays as it always was.
+    if (!config.ScriptArea.empty()) {
+        configure.AddElement(ScriptAreaName).Value = config.ScriptArea;
+    }
+}
+
+// The area kept beside the lines, when the document element has one.
+void FillScriptArea(const TXmlNode* configure, TTerminalConfig& config) {
+    const TXmlNode* area = configure == nullptr ? nullptr : configure->FindChild(ScriptAreaName);
+    config.ScriptArea = area == nullptr ? std::string() : area->Value;
 }
 
 // A disabled tank's threshold is kept when it is a register byte, so that a backup writes back
@@ -153,7 +165,8 @@ TTerminalConfig ReadConfigFile(const std::string& path) {
 
 TTerminalConfig ParseConfig(std::string_view bytes) {
     TConfigFiller filler;
-    ParseXml(bytes, filler);
+    const TXmlDocument document = ParseXml(bytes, filler);
+    FillScriptArea(document.DocumentElement(), filler.Config);
     return std::move(filler.Config);
 }
 
@@ -173,6 +186,7 @@ void FillConfig(const TXmlDocument& document, TTerminalConfig& config) {
             config.Script.Add(line.Value);
         }
     }
+    FillScriptArea(root, config);
 }
 
 } // namespace dravik

@@ -7,7 +7,7 @@
 #include "config/FileContent.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"
-#include "config/SafeFile.h"
+#include "config/NewFile.h"
 #include "config/UserFolders.h"
 
 #include <algorithm>
@@ -184,10 +184,16 @@ std::vector<TFound> FindCopies(const std::string& folder) {
     return found;
 }
 
-void RemoveOldest(const std::string& folder) {
-    const std::vector<TFound> found = FindCopies(folder);
-    for (size_t i = HistoryLimit; i < found.size(); ++i) {
-        CurrentFileSystem().Unlink(found[i].Entry.Path.c_str());
+// Removes the oldest copies of the reason beyond its limit, never the one just kept: a clock set
+// back makes the newest copy look the oldest of all.
+// kept is the file's name in the folder.
+void RemoveOldest(const std::string& folder, THistoryReason reason, const std::string& kept) {
+    size_t counted = 1; // the copy just kept
+    for (const TFound& found : FindCopies(folder)) {
+        const bool isKept = std::filesystem::path(found.Entry.Path).filename() == kept;
+        if (found.Entry.Reason == reason && !isKept && ++counted > HistoryLimit) {
+            CurrentFileSystem().Unlink(found.Entry.Path.c_str());
+        }
     }
 }
 
@@ -217,22 +223,27 @@ std::string KeepInHistory(const std::string& folder, const TTerminalConfig& conf
         RaiseNotKept(
             Format(CannotCreateFile, MessagePath(folder).c_str(), FileReason(error).c_str()));
     }
-    TName name{port, CurrentClock().Now(), reason, 1};
+    TName name{port, CurrentClock().Now(), reason, 0};
     name.Time.Millisecond = 0;
-    while (SequenceTaken(folder, name)) {
-        if (++name.Sequence > MaxSequence) {
-            RaiseNotKept(
-                Format(CannotCreateFile, MessagePath(folder).c_str(), FileReason(EEXIST).c_str()));
-        }
-    }
-    std::string path = folder + "/" + NameText(name);
+    // Each call gives the next sequence of the second that no copy has; the file takes the first
+    // that is still free when it is linked in, as another run may take one meanwhile.
+    const TNextName next = [&] {
+        do {
+            if (++name.Sequence > MaxSequence) {
+                return std::string();
+            }
+        } while (SequenceTaken(folder, name));
+        return NameText(name);
+    };
+    std::string file;
     try {
-        ReplaceFile(path, ConfigToXml(config, Comment(port, device, reason, name.Time)));
+        file = CreateNewFile(folder, ConfigToXml(config, Comment(port, device, reason, name.Time)),
+                             next);
     } catch (const Exception& e) {
         RaiseNotKept(e.message());
     }
-    RemoveOldest(folder);
-    return path;
+    RemoveOldest(folder, reason, file);
+    return folder + "/" + file;
 }
 
 std::optional<TCopyOrigin> CopyOrigin(std::string_view bytes, const std::string& path) {

@@ -24,15 +24,19 @@ struct THistoryEntry {
     THistoryReason Reason = THistoryReason::Read;
 };
 
-// The history keeps the newest copies only; older ones are removed as new ones come.
-constexpr size_t HistoryLimit = 1000;
+// The history keeps the newest copies of each reason only, older ones removed as new ones of
+// their reason come: reads and the copies before writes have a limit each, so that routine reads
+// never push out the way back from a write.
+constexpr size_t HistoryLimit = 1000; // copies of each reason
 
 // $XDG_STATE_HOME/dravik_conf/history (by default ~/.local/state/dravik_conf/history).
 std::string HistoryFolder();
 
 // Keeps config in folder (created with the user's own rights when missing) as
 // "COM<port>-<yyyy>-<mm>-<dd>-<hhmmss>-<reason>.cfg", the time from the clock, "-2", "-3"...
-// before ".cfg" when that name is taken; then removes the oldest copies beyond HistoryLimit.
+// before ".cfg" when that name is taken. The file is created whole under a name no file had, so
+// runs at once never overwrite each other's copies; then the oldest copies of the reason beyond
+// HistoryLimit are removed, never the one just kept.
 // Gives the file's path; raises "Копия конфигурации не сохранена: ..." when it cannot be kept.
 std::string KeepInHistory(const std::string& folder, const TTerminalConfig& config, int32_t port,
                           const std::string& device, THistoryReason reason);

@@ -190,6 +190,19 @@ int PutInPlace(int folder, const std::string& target, bool replacing, TTemporary
     return 0;
 }
 
+int LinkInPlace(int folder, const std::string& target, TTemporaryFile& file) {
+    FileSystem& files = CurrentFileSystem();
+    if (file.Unnamed) {
+        return LinkUnder(folder, target, file) == 0 ? CloseLinkedIn(folder, target, file) : errno;
+    }
+    if (files.LinkAt(folder, file.Name.c_str(), folder, target.c_str(), 0) != 0) {
+        return errno;
+    }
+    files.UnlinkAt(folder, file.Name.c_str(), 0);
+    file.Name.clear();
+    return CloseLinkedIn(folder, target, file);
+}
+
 void DiscardTemporary(int folder, TTemporaryFile& file) {
     file.File.Reset();
     if (!file.Name.empty()) {

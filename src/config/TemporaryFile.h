@@ -25,6 +25,12 @@ int CreateTemporary(int folder, const std::string& target, bool forNew, TTempora
 // a failed write. Gives 0 or errno; a temporary name left on failure stays in file.Name.
 int PutInPlace(int folder, const std::string& target, bool replacing, TTemporaryFile& file);
 
+// Gives the filled file the name target only while nothing has it, never replacing a file: a
+// hard link of the complete file, so that the name never stands for less than the whole. Gives
+// 0 once the file is in place and closed; EEXIST when the name is taken, the file then staying
+// open for another name; else errno.
+int LinkInPlace(int folder, const std::string& target, TTemporaryFile& file);
+
 // Closes a temporary file that is given up and removes its name, if it has one.
 void DiscardTemporary(int folder, TTemporaryFile& file);
 

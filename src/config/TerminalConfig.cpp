@@ -39,6 +39,7 @@ void TScriptLines::Reserve(size_t count, size_t bytes) {
 void TTerminalConfig::Clear() {
     Tanks.fill(TTankRecord{});
     Script.Clear();
+    ScriptArea.clear();
 }
 
 } // namespace dravik

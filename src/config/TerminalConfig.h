@@ -50,6 +50,11 @@ class TTerminalConfig {
 public:
     TTankRecords Tanks{};
     TScriptLines Script;
+    // A script area read whole because its script could not be decoded (a command this program
+    // does not know), as hexadecimal digits, two a byte; Script then holds the lines before the
+    // fault. Empty when the lines say the whole script, as they do for any script typed or read
+    // in full.
+    std::string ScriptArea;
 
     void Clear();
 

@@ -1,6 +1,7 @@
 #include "protocol/ConfigCheck.h"
 
 #include "base/Text.h"
+#include "protocol/KeptScriptArea.h"
 
 #include <functional>
 #include <optional>
@@ -19,7 +20,7 @@ TEncodedScript Check(const TTerminalConfig& config, const TProblemSink& report) 
             report({TConfigProblem::Tank, index, problem->Field, problem->Message});
         }
     }
-    return EncodeScript(config.Script, [&](int line, const std::string& message) {
+    return EncodeConfigScript(config, [&](int line, const std::string& message) {
         report({TConfigProblem::ScriptLine, line, TTankField::Hmin, message});
     });
 }

@@ -5,6 +5,7 @@
 #include "link/OperationStatus.h"
 #include "protocol/ConfigCheck.h"
 #include "protocol/ExceptionAnswer.h"
+#include "protocol/KeptScriptArea.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/ScriptCodec.h"
 #include "protocol/Terminal.h"
@@ -77,7 +78,13 @@ void ReadController(TTerminal& terminal, const TReadBlocks& blocks, TTerminalCon
     }
     held.Script.resize(ScriptRegisterCount);
     terminal.ReadRegisters(ScriptRegister, ScriptRegisterCount, held.Script.data());
-    DecodeScript(ScriptAreaBytes(held.Script.data()), config.Script);
+    const TScriptArea area = ScriptAreaBytes(held.Script.data());
+    try {
+        DecodeScript(area, config.Script);
+    } catch (const TScriptDecodeError&) {
+        config.ScriptArea = ScriptAreaText(area); // so that a copy writes back every byte
+        throw;
+    }
 }
 
 bool SameLevels(const TWriteImage& a, const TWriteImage& b) {

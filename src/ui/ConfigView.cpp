@@ -44,6 +44,11 @@ constexpr int MarkedLinesMax = 500;
 const QString ScriptListedNote = QStringLiteral(
     "Скрипт слишком велик для правки в окне (строк: %1). Он показан для просмотра; запись и "
     "сохранение возьмут его как есть.");
+// The size line while the script goes as a script area kept whole: its lines alone are not it.
+const QString WholeAreaNote =
+    QStringLiteral("Скрипт: вся область контроллера, %1 байт, как считана; строки показаны до "
+                   "команды, которую программа не знает")
+        .arg(ScriptAreaSize);
 // The widest value a threshold shows in use: a level in percent.
 const QString WidestValue = QStringLiteral("100");
 
@@ -182,6 +187,9 @@ QWidget* TConfigView::AddPage(const char* name, const QString& caption, QWidget*
 TTerminalConfig TConfigView::Config() const {
     TTerminalConfig config = ShownTanks();
     config.Script = IsScriptListed() ? ListedLines->Lines() : ScriptLines(*mScript->document());
+    if (!ShownArea.empty() && config.Script == AreaLines) {
+        config.ScriptArea = ShownArea;
+    }
     return config;
 }
 
@@ -198,6 +206,10 @@ TTerminalConfig TConfigView::ShownTanks() const {
             tank.hhigh.value_or(0)};
     }
     return config;
+}
+
+bool TConfigView::CarriesScriptArea() const {
+    return !ShownArea.empty() && !Config().ScriptArea.empty();
 }
 
 bool TConfigView::IsScriptListed() const {
@@ -231,6 +243,8 @@ void TConfigView::Show(const TTerminalConfig& config, TPreparedScript script) {
     DBGridEh1->setCurrentIndex(dsTank->index(0, std::max(DBGridEh1->currentIndex().column(), 0)));
     FitGrid();
     FillScript(std::move(script), config.Script);
+    ShownArea = config.ScriptArea;
+    AreaLines = ShownArea.empty() ? TScriptLines() : config.Script;
     ShowTanksPicture();
     ReviewTimer->start();
 }
@@ -253,6 +267,8 @@ void TConfigView::Clear() {
     const QScopedValueRollback filling(Filling, true);
     dsTank->Clear();
     FillScript({}, {});
+    ShownArea.clear();
+    AreaLines.Clear();
     TankGauges->ShowController(std::nullopt);
     ShowTanksPicture();
     ReviewTimer->start();
@@ -385,7 +401,11 @@ void TConfigView::Review() {
     TankCells->MarkEditor(cells);
     TankGauges->ShowProblems(cells);
     dsTank->SetProblems(std::move(cells));
-    ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
+    if (badLines == 0 && CarriesScriptArea()) {
+        ShowSizeLine(WholeAreaNote, false);
+    } else {
+        ShowScriptSize(review.ScriptBytes, badLines, lines.empty() ? 0 : lines.begin()->first);
+    }
     if (IsScriptListed()) {
         lvScript->setAccessibleDescription(RefusedLinesDescription(lines));
         ListedLines->SetProblems(std::move(lines));

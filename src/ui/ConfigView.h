@@ -94,6 +94,8 @@ private:
     void FollowShown();
     void ShowTanksPicture();
     void ShowScriptSize(int bytes, int badLines, int firstBadLine);
+    // Whether a write would send the script area kept whole: the lines are those it came with.
+    bool CarriesScriptArea() const;
     void ShowRefusal(const QString& why);
     void ShowSizeLine(const QString& text, bool refused);
 
@@ -109,6 +111,10 @@ private:
     QListView* lvScript = nullptr;
     TScriptListModel* ListedLines = nullptr;
     TConfigReview ListedReview; // the check's findings in a listed script, which cannot change
+    // The script area that came whole with the configuration shown (see ScriptArea), and the
+    // lines it came with: it goes with the configuration as long as the script is not edited.
+    std::string ShownArea;
+    TScriptLines AreaLines;
     TTankGauges* TankGauges = nullptr; // placed by the window, fed here
     QWidget* tsTank;
     QWidget* tsScript;

@@ -80,6 +80,12 @@ TTerminalConfig WithLines(const std::vector<std::string>& lines) {
     return config;
 }
 
+TTerminalConfig WithArea(const std::vector<std::string>& lines, const std::string& area) {
+    TTerminalConfig config = WithLines(lines);
+    config.ScriptArea = area;
+    return config;
+}
+
 TTerminalConfig WithTank(int index, TTankRecord tank) {
     TTerminalConfig config;
     config.Tanks[static_cast<size_t>(index)] = tank;
@@ -106,6 +112,11 @@ TEST(ConfigFile, RoundTripsRecordsThroughTheWrittenText) {
         {"a disabled tank's threshold beyond a byte reads as 0", WithTank(4, {0, 256, -1, 255}),
          "<item index=\"4\" active=\"0\" hmin=\"256\" hmax=\"-1\" hhigh=\"255\"/>",
          WithTank(4, {0, 0, 0, 255})},
+        {"a script area kept whole after the lines, where readers of lines pass it by",
+         WithArea({" 04 01 02"}, "04010209AA"),
+         "<item> 04 01 02</item>\r\n    </script>\r\n    <scriptarea>04010209AA</scriptarea>\r\n"
+         "  </configure>",
+         WithArea({" 04 01 02"}, "04010209AA")},
         {"any thresholds of an enabled tank", WithTank(15, {1, -5, 0, 150}),
          "<item index=\"15\" active=\"-1\" hmin=\"-5\" hmax=\"0\" hhigh=\"150\"/>",
          WithTank(15, {1, -5, 0, 150})},

@@ -6,9 +6,13 @@
 #include "config/ConfigFile.h"
 #include "support/Files.h"
 #include "support/Messages.h"
+#include "support/NoUnnamedFiles.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,86 @@ TTerminalConfig Sample() {
     config.Tanks[4] = {0, 15, 0, 7};
     config.Script.Assign(std::vector<std::string>{" 04 01 02", " 00"});
     return config;
+}
+
+// Another run keeps its copy under the name being taken, just before this one takes it: the moment
+// two backups started at once by cron meet.
+template <typename Base>
+class TAnotherRunFirst : public Base {
+public:
+    explicit TAnotherRunFirst(std::string folder) : Folder(std::move(folder)) {}
+
+    static constexpr const char* Theirs = "another run's copy";
+    const std::string Taken = "COM1-2026-12-13-140531-read.cfg";
+
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        Before(to);
+        return Base::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+    int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override {
+        Before(to);
+        return Base::RenameAt(fromFolder, from, toFolder, to);
+    }
+
+private:
+    void Before(const char* to) {
+        if (!Done && Taken == to) {
+            Done = true;
+            test::WriteBytes(Folder + "/" + Taken, Theirs);
+        }
+    }
+
+    std::string Folder;
+    bool Done = false;
+};
+
+// Fails every write, flush, close or link with an errno, as a full or failing disk does; with or
+// without unnamed files.
+class TFailingStep : public FileSystem {
+public:
+    enum TStep { FailWrite, FailSync, FailClose, FailLink };
+    TFailingStep(TStep step, int error, bool unnamed)
+        : Step(step), Error(error), Unnamed(unnamed) {}
+
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+        return Unnamed ? FileSystem::OpenAt(folder, name, flags, mode)
+                       : NoUnnamed.OpenAt(folder, name, flags, mode);
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override {
+        return Step == FailWrite ? Fail() : FileSystem::Write(fd, data, size);
+    }
+    int Sync(int fd) override { return Step == FailSync ? Fail() : FileSystem::Sync(fd); }
+    int Close(int fd) override {
+        const int result = FileSystem::Close(fd); // the descriptor is gone either way
+        return Step == FailClose ? Fail() : result;
+    }
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        return Step == FailLink ? Fail()
+                                : FileSystem::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+
+private:
+    int Fail() const {
+        errno = Error;
+        return -1;
+    }
+
+    TStep Step;
+    int Error;
+    bool Unnamed;
+    test::TNoUnnamedFiles NoUnnamed;
+};
+
+// Copies of one reason and port, one a day from the date on, as an earlier run left them.
+void WriteCopies(const std::string& folder, int year, size_t count, const char* reason) {
+    std::filesystem::create_directories(folder);
+    for (size_t day = 0; day < count; ++day) {
+        const int month = static_cast<int>(day / 28) + 1;
+        const int date = static_cast<int>(day % 28) + 1;
+        test::WriteBytes(folder + "/" +
+                             Format("COM1-%04d-%02d-%02d-120000-%s.cfg", year, month, date, reason),
+                         "old");
+    }
 }
 
 class ConfigHistoryTest : public ::testing::Test {
@@ -78,14 +162,8 @@ TEST_F(ConfigHistoryTest, KeepsCopiesUnderNamesByPortDateAndTimeAndListsThemNewe
 }
 
 TEST_F(ConfigHistoryTest, KeepsOnlyTheNewestCopies) {
-    std::filesystem::create_directories(History());
     // Copies of earlier days, and a file of the user's own that is never removed.
-    for (size_t day = 0; day < HistoryLimit; ++day) {
-        const int month = static_cast<int>(day / 28) + 1;
-        const int date = static_cast<int>(day % 28) + 1;
-        test::WriteBytes(
-            History() + "/" + Format("COM1-2000-%02d-%02d-120000-read.cfg", month, date), "old");
-    }
+    WriteCopies(History(), 2000, HistoryLimit, "read");
     test::WriteBytes(History() + "/mine.cfg", "mine");
     const std::string kept = KeepInHistory(History(), Sample(), 1, "", THistoryReason::Read);
     const std::vector<THistoryEntry> entries = ListHistory(History());
@@ -94,6 +172,102 @@ TEST_F(ConfigHistoryTest, KeepsOnlyTheNewestCopies) {
     EXPECT_FALSE(std::filesystem::exists(History() + "/COM1-2000-01-01-120000-read.cfg"));
     EXPECT_TRUE(std::filesystem::exists(History() + "/COM1-2000-01-02-120000-read.cfg"));
     EXPECT_TRUE(std::filesystem::exists(History() + "/mine.cfg"));
+}
+
+TEST_F(ConfigHistoryTest, ANameAnotherRunTookMeanwhileIsNeverOverwritten) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+        std::filesystem::remove_all(History());
+        std::filesystem::create_directories(History());
+        std::unique_ptr<FileSystem> files;
+        if (unnamed) {
+            files = std::make_unique<TAnotherRunFirst<FileSystem>>(History());
+        } else {
+            files = std::make_unique<TAnotherRunFirst<test::TNoUnnamedFiles>>(History());
+        }
+        const ScopedFileSystem use(*files);
+        const std::string kept = KeepInHistory(History(), Sample(), 1, "", THistoryReason::Read);
+        EXPECT_EQ(kept, History() + "/COM1-2026-12-13-140531-read-2.cfg");
+        EXPECT_EQ(ReadConfigFile(kept), Sample());
+        EXPECT_EQ(test::ReadBytes(History() + "/COM1-2026-12-13-140531-read.cfg"),
+                  TAnotherRunFirst<FileSystem>::Theirs);
+        // Nothing else is left in the folder: no temporary file.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(History()),
+                                std::filesystem::directory_iterator()),
+                  2);
+    }
+}
+
+TEST_F(ConfigHistoryTest, CopiesKeptAtOnceEachKeepTheirOwnFile) {
+    constexpr int Runs = 8;
+    std::vector<std::string> kept(Runs);
+    std::vector<std::thread> runs;
+    runs.reserve(Runs);
+    for (int i = 0; i < Runs; ++i) {
+        runs.emplace_back([&, i] {
+            TTerminalConfig config = Sample();
+            config.Tanks[1].hmin = i;
+            kept[static_cast<size_t>(i)] =
+                KeepInHistory(History(), config, 1, "", THistoryReason::Read);
+        });
+    }
+    for (std::thread& run : runs) {
+        run.join();
+    }
+    for (int i = 0; i < Runs; ++i) {
+        EXPECT_EQ(ReadConfigFile(kept[static_cast<size_t>(i)]).Tanks[1].hmin, i);
+    }
+    EXPECT_EQ(ListHistory(History()).size(), static_cast<size_t>(Runs));
+}
+
+TEST_F(ConfigHistoryTest, TheCopyJustKeptStaysWhenTheClockWasSetBack) {
+    WriteCopies(History(), 2030, HistoryLimit, "read");
+    const std::string kept = KeepInHistory(History(), Sample(), 1, "", THistoryReason::Read);
+    EXPECT_EQ(ReadConfigFile(kept), Sample());
+    EXPECT_EQ(ListHistory(History()).size(), HistoryLimit);
+    EXPECT_FALSE(std::filesystem::exists(History() + "/COM1-2030-01-01-120000-read.cfg"));
+    EXPECT_TRUE(std::filesystem::exists(History() + "/COM1-2030-01-02-120000-read.cfg"));
+}
+
+TEST_F(ConfigHistoryTest, ReadsNeverPushOutTheCopiesMadeBeforeWrites) {
+    WriteCopies(History(), 1999, 1, "before-write");
+    WriteCopies(History(), 2000, HistoryLimit, "read");
+    KeepInHistory(History(), Sample(), 1, "", THistoryReason::Read);
+    EXPECT_TRUE(std::filesystem::exists(History() + "/COM1-1999-01-01-120000-before-write.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(History() + "/COM1-2000-01-01-120000-read.cfg"));
+    EXPECT_EQ(ListHistory(History()).size(), HistoryLimit + 1);
+
+    // Copies before writes have a limit of their own.
+    WriteCopies(History(), 2001, HistoryLimit - 1, "before-write");
+    KeepInHistory(History(), Sample(), 1, "", THistoryReason::BeforeWrite);
+    EXPECT_FALSE(std::filesystem::exists(History() + "/COM1-1999-01-01-120000-before-write.cfg"));
+    EXPECT_EQ(ListHistory(History()).size(), 2 * HistoryLimit);
+}
+
+TEST_F(ConfigHistoryTest, ACopyThatFailsAtAnyStepLeavesNothingAndSaysWhy) {
+    const struct {
+        TFailingStep::TStep Step;
+        int Error;
+        const char* Message;
+    } cases[] = {
+        {TFailingStep::FailWrite, ENOSPC, "Cannot write file \"%s\". No space left on device"},
+        {TFailingStep::FailSync, EIO, "Cannot write file \"%s\". Input/output error"},
+        {TFailingStep::FailClose, EIO, "Cannot create file \"%s\". Input/output error"},
+        {TFailingStep::FailLink, EMLINK, "Cannot create file \"%s\". Too many links"},
+    };
+    const std::string name = History() + "/COM1-2026-12-13-140531-read.cfg";
+    std::filesystem::create_directories(History());
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Message) + (unnamed ? " (unnamed)" : " (named)"));
+            TFailingStep failing(c.Step, c.Error, unnamed);
+            const ScopedFileSystem use(failing);
+            EXPECT_EQ(
+                MessageOf([&] { KeepInHistory(History(), Sample(), 1, "", THistoryReason::Read); }),
+                W("Копия конфигурации не сохранена: ") + Format(c.Message, name.c_str()));
+            EXPECT_TRUE(std::filesystem::is_empty(History()));
+        }
+    }
 }
 
 TEST_F(ConfigHistoryTest, AFolderThatCannotHoldACopySaysWhy) {

@@ -345,6 +345,7 @@ TEST_F(TransferTest, AnAreaThatHoldsNoScriptStillGivesItsTanks) {
     }
     EXPECT_EQ(config.Tanks[0], (TTankRecord{1, 10, 50, 90}));
     EXPECT_EQ(config.Script.Count(), 0);
+    EXPECT_EQ(config.ScriptArea, std::string(400, 'F')); // kept whole, so that a copy restores it
     EXPECT_FALSE(Terminal.IsConnected());
 }
 

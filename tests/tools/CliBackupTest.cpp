@@ -115,6 +115,25 @@ TEST_F(CliBackupTest, AnEmptyHistoryIsAnEmptyListWithANote) {
     EXPECT_EQ(json.out, "[]\n");
 }
 
+TEST_F(CliBackupTest, ACommentsBytesReachNeitherTheTerminalNorTheJsonAsTheyStand) {
+    std::filesystem::create_directories(State.History());
+    // A copy someone made by hand: an escape that retitles the terminal, a bell, a stray byte.
+    WriteBytes(
+        State.History() + "/COM1-2026-12-13-140531-read.cfg",
+        "<?xml version=\"1.0\"?><!-- dravik_conf: COM1, device /dev/x\x1b]0;t\x07\xff\xc2\x9b"
+        "y, 2026-12-13 14:05:31, read --><configure/>");
+    const CliRun table = Cli("history");
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("/dev/x\xEF\xBF\xBD]0;t\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy  "),
+              std::string::npos)
+        << table.out;
+    const CliRun json = Cli("history --json");
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"device\": \"/dev/x\\u001b]0;t\\u0007\\ufffd\\u009by\""),
+              std::string::npos)
+        << json.out;
+}
+
 TEST_F(CliBackupTest, AWriteWithNothingToChangeWritesNothingAndKeepsNoCopy) {
     Simulator sim;
     WriteBytes("good.cfg", GoodCfg);
@@ -166,6 +185,41 @@ TEST_F(CliBackupTest, AnErasedScriptAreaStillGivesTheTanksAndFails) {
         << saved;
     EXPECT_NE(saved.find("<item index=\"15\""), std::string::npos);
     EXPECT_EQ(Kept("read").size(), 1u);
+}
+
+// A script of newer firmware: a command this program does not know (09) after one it knows, and
+// bytes after it that only that firmware can read.
+std::vector<uint8_t> ForeignScript() {
+    std::vector<uint8_t> area = {0x04, 0x01, 0x02, 0x09, 0xAA, 0xBB, 0xCC};
+    for (uint8_t i = 0; area.size() < 200; ++i) {
+        area.push_back(static_cast<uint8_t>(0x30 + i % 7));
+    }
+    return area;
+}
+
+TEST_F(CliBackupTest, AScriptThisProgramCannotDecodeComesBackWhole) {
+    WriteBytes("foreign.txt", ScriptState(ForeignScript()));
+    Simulator sim({"--state", Dir.File("foreign.txt")});
+    const std::map<int, uint16_t> original = sim.State();
+
+    const CliRun read = Cli("read -o saved.cfg --device " + sim.Link());
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.err.rfind("Ошибка чтения скрипта", 0), 0u) << read.err;
+    const CliRun verify = Cli("verify saved.cfg --device " + sim.Link());
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+
+    WriteBytes("good.cfg", GoodCfg);
+    ASSERT_TRUE(WrittenTo(sim, "write good.cfg --device " + sim.Link()));
+    const std::vector<std::string> copies = Kept("before-write");
+    ASSERT_EQ(copies.size(), 1u);
+    const CliRun restore = Cli("write '" + copies[0] + "' --device " + sim.Link());
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(sim.State(), original);
+
+    ASSERT_TRUE(WrittenTo(sim, "write good.cfg --device " + sim.Link()));
+    const CliRun fromRead = Cli("write saved.cfg --device " + sim.Link());
+    EXPECT_EQ(fromRead.status, 0) << fromRead.err;
+    EXPECT_EQ(sim.State(), original);
 }
 
 TEST_F(CliBackupTest, ABusyControllerIsAskedAgain) {

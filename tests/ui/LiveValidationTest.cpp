@@ -225,6 +225,30 @@ TEST_F(LiveValidationTest, MarksRefusedScriptLinesAndShowsTheirMessageOnHover) {
     EXPECT_EQ(editor.textCursor().blockNumber(), 2);
 }
 
+// A script area read whole (a command of newer firmware in it) goes with the configuration while
+// its lines stand as read; once the user edits them, they are the script.
+TEST_F(LiveValidationTest, AScriptAreaKeptWholeGoesWithItsLinesUntilTheyAreEdited) {
+    TTerminalConfig read = Sample();
+    read.Script.Assign(std::vector<std::string>{" 04 01 02"});
+    read.ScriptArea = "04010209" + std::string(392, 'A');
+    Show(read);
+    EXPECT_EQ(View().Config().ScriptArea, read.ScriptArea);
+    EXPECT_TRUE(View().WriteRefusal().empty());
+    QLabel& size = *View().ScriptSize();
+    ASSERT_TRUE(AwaitReview([&] {
+        return size.text() == "Скрипт: вся область контроллера, 200 байт, как считана; строки "
+                              "показаны до команды, которую программа не знает";
+    })) << size.text().toStdString();
+    ShowScript(QStringLiteral(" 04 01 02\n 00"));
+    EXPECT_EQ(View().Config().ScriptArea, "");
+    ASSERT_TRUE(AwaitReview([&] { return size.text() == "Скрипт: 4 байт из 199"; }))
+        << size.text().toStdString();
+    ShowScript(QStringLiteral(" 04 01 02"));
+    EXPECT_EQ(View().Config().ScriptArea, read.ScriptArea);
+    Show(Sample());
+    EXPECT_EQ(View().Config().ScriptArea, "");
+}
+
 TEST_F(LiveValidationTest, ShowsTheScriptsSizeAndWhenItIsTooLong) {
     Show(Sample());
     QLabel& size = *View().ScriptSize();

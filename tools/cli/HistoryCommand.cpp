@@ -2,6 +2,7 @@
 
 #include "JsonText.h"
 #include "TextTable.h"
+#include "Utf8Text.h"
 #include "config/ConfigHistory.h"
 
 #include <iostream>
@@ -27,12 +28,14 @@ void PrintJson(const std::vector<THistoryEntry>& entries) {
     std::cout << (entries.empty() ? "]\n" : "\n]\n");
 }
 
+// The device and the path come from outside (a copy's comment, the state folder's name): a
+// byte there must not reach the terminal as a command.
 void PrintRows(const std::vector<THistoryEntry>& entries) {
     std::vector<std::vector<std::string>> rows = {{"TIME", "COM", "DEVICE", "REASON", "FILE"}};
     for (const THistoryEntry& e : entries) {
         rows.push_back({HistoryTimeText(e.Time), "COM" + std::to_string(e.Port),
-                        e.Device.empty() ? NoValue : e.Device, HistoryReasonName(e.Reason),
-                        e.Path});
+                        e.Device.empty() ? NoValue : Printable(e.Device),
+                        HistoryReasonName(e.Reason), Printable(e.Path)});
     }
     PrintTable(rows);
 }
@@ -47,7 +50,7 @@ int ListKeptConfigurations(const std::string& folder, bool json) {
     }
     PrintRows(entries);
     if (entries.empty()) {
-        std::cerr << "no configuration kept in " << folder << '\n';
+        std::cerr << "no configuration kept in " << Printable(folder) << '\n';
     }
     return ExitSuccess;
 }

@@ -236,7 +236,7 @@ int Check(const TOptions& o) {
     if (!problems.empty()) {
         return ExitFailed;
     }
-    const std::vector<uint16_t> image = ScriptImage(EncodeScript(config.Script));
+    const std::vector<uint16_t> image = ScriptImage(CheckConfig(config));
     std::string lines;
     for (size_t k = 0; k < image.size(); ++k) {
         if (k % WordsPerLine == 0) {
