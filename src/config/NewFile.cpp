@@ -3,6 +3,7 @@
 #include "base/CreationMask.h"
 #include "base/Exception.h"
 #include "base/FileSystem.h"
+#include "base/HomeOwner.h"
 #include "base/Text.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"
@@ -21,11 +22,14 @@ constexpr mode_t NewFileMode = 0666; // narrowed by the umask, as for any new fi
     Raise(Format(pattern, MessagePath(path).c_str(), FileReason(error).c_str()));
 }
 
-// The bytes and the mode of a new file, on disk before anyone may see the file by a name (an
-// unnamed file was created with its mode).
-int Fill(const TTemporaryFile& file, std::string_view bytes) {
+// The bytes, the mode and the owner of a new file, on disk before anyone may see the file by a
+// name (an unnamed file was created with its mode).
+int Fill(const TTemporaryFile& file, const std::string& folder, std::string_view bytes) {
     FileSystem& files = CurrentFileSystem();
     if (const int error = WriteAll(files, file.File.Get(), bytes); error != 0) {
+        return error;
+    }
+    if (const int error = GiveToHomeOwner(file.File.Get(), folder); error != 0) {
         return error;
     }
     if (!file.Unnamed && files.ChangeMode(file.File.Get(), NewFileMode & ~CreationMask()) != 0) {
@@ -61,7 +65,7 @@ std::string CreateNewFile(const std::string& folder, std::string_view bytes,
     if (const int error = CreateTemporary(listed.Get(), name, true, file); error != 0) {
         RaiseFileError(CannotCreateFile, folder + "/" + name, error);
     }
-    if (const int error = Fill(file, bytes); error != 0) {
+    if (const int error = Fill(file, folder, bytes); error != 0) {
         DiscardTemporary(listed.Get(), file);
         RaiseFileError(CannotWriteFile, folder + "/" + name, error);
     }
