@@ -5,6 +5,7 @@ set(DRAVIK_SLOW_TESTS
     BackgroundCommandsTest.TheEventLoopRunsOnDuringAWriteAndASilentRead
     CliBackupTest.AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBack
     CliInterruptTest.ASignalEndsTheCommandInOrderWithItsOwnStatus
+    CliInterruptTest.ALineThatStallsOrStreamsEndsByItselfOrOnASignal
     CliTest.AFileOfMillionsOfItemsIsCheckedInAFewTimesItsSize
     CliTest.ASilentLineAndAnEchoAloneSayWhatToDo
     CliTest.FailuresGiveTheSystemsMessageWithItsFullStopAndStatusOne

@@ -8,18 +8,17 @@
 #include "link/SerialIo.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/StreamingPeer.h"
 #include "support/TcpPeer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -86,37 +85,6 @@ bool SendFrame(TComPortChannel& channel) {
     channel.Drain();
     return true;
 }
-
-// Writes bytes to fd as fast as it takes them until the object ends: a mistyped port, a device
-// server bridged to a talking bus.
-class StreamingPeer {
-public:
-    explicit StreamingPeer(int fd) : Worker([this, fd] { Stream(fd); }) {}
-    ~StreamingPeer() {
-        Stopping = true;
-        Worker.join();
-    }
-    StreamingPeer(const StreamingPeer&) = delete;
-    StreamingPeer& operator=(const StreamingPeer&) = delete;
-
-    static void Stream(int fd, const std::atomic<bool>& stopping) {
-        const std::string chunk(4096, '\x5A');
-        while (!stopping) {
-            pollfd out{fd, POLLOUT, 0};
-            if (poll(&out, 1, 20) > 0 &&
-                send(fd, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 &&
-                errno == ENOTSOCK) {
-                (void)write(fd, chunk.data(), chunk.size());
-            }
-        }
-    }
-
-private:
-    void Stream(int fd) { Stream(fd, Stopping); }
-
-    std::atomic<bool> Stopping{false};
-    std::thread Worker;
-};
 
 // What a reader of the answer does over a talking line, as the terminal does after a refused
 // answer: reads byte by byte under the channel's limit until a read comes back short. Gives how
