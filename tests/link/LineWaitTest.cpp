@@ -6,6 +6,7 @@
 #include "link/LineErrors.h"
 #include "link/PortFailure.h"
 #include "link/SerialIo.h"
+#include "support/HoldingProcess.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/StreamingPeer.h"
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -301,6 +304,27 @@ TEST_F(LineWaitTest, AnEmptyReadOfAConnectedDeviceIsNoHangUp) {
     EXPECT_EQ(device.Stolen, 1);
     EXPECT_TRUE(channel->Status().Success) << channel->Status().Message;
     EXPECT_EQ(std::vector<uint8_t>(answer, answer + 7), reply);
+}
+
+// Root's prober of new adapters opens the device past the exclusive lock and reads it: the read
+// fails as busy, which names the program, rather than as an unplugged adapter.
+TEST_F(LineWaitTest, AnEmptyReadWhileAnotherProgramHoldsTheDeviceIsBusy) {
+    auto channel = Opened();
+    std::unique_ptr<HoldingProcess> prober;
+    try {
+        prober = std::make_unique<HoldingProcess>(Peer.SlavePath());
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "only root opens a device past its exclusive lock";
+    }
+    StolenByte device;
+    ScopedSerialDevice useDevice(device);
+    const std::vector<uint8_t> reply = {0x20, 0x03, 0x02, 0x00, 0x01, 0xC5, 0x83};
+    Peer.Send(reply);
+    ASSERT_TRUE(Peer.AwaitQueuedAtSlave(reply.size()));
+    uint8_t answer[7] = {};
+    int32_t received = 0;
+    EXPECT_FALSE(channel->Read(answer, 7, received, 2000, true));
+    EXPECT_EQ(channel->Status().Code, -EBUSY);
 }
 
 } // namespace
