@@ -14,6 +14,7 @@ set(DRAVIK_SLOW_TESTS
     ControllerCommandsTest.ATimeoutSaysWhichDeviceAndWhatTheLineShouldBe
     ControllerCommandsTest.ReadFromASilentControllerEmptiesTheViewAndShowsTheTimeout
     ControllerCommandsTest.RunWithTheBusyCursorTheViewClosedAndOnlyTheConnectionCommandEnabled
+    ControllerProbeTest.ALineThatStreamsOrStallsEndsItsProbe
     ControllerProbeTest.TellsAnEchoFollowedBySilenceFromOtherLines
     FieldLineTest.ABabblingLineEndsEveryAttemptWithinItsBound
     FieldLineTest.LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen
