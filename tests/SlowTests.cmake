@@ -26,6 +26,7 @@ set(DRAVIK_SLOW_TESTS
     LineFaultTest.EveryByteOfARefusedAnswerIsLogged
     LineFaultTest.LateAnswersAreNeverTakenForTheNextOne
     LineFaultTest.WrongAnswersInTheMiddleOfAReadEndInTheMessageAndTheNextReadWorks
+    LineWaitTest.APeerThatStreamsOverTheNetworkHoldsNoPurgeNoReadAndNoLog
     LogFaultTest.ALogThatCannotBeOpenedOrWrittenNeverDisturbsATransfer
     LogFaultTest.AReadOnlyFolderOrALogHeldByAnotherProgramNeverDisturbsATransfer
     NetworkTransferTest.DistantLinesCarryATransfer

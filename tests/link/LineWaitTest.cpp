@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <poll.h>
 #include <stdexcept>
@@ -250,29 +251,34 @@ TEST_F(LineWaitTest, APeerThatStreamsOnASerialLineHoldsNoPurgeNoReadAndNoLog) {
     EXPECT_LT(LogSize(), MostLoggedBytes);
 }
 
-TEST_F(LineWaitTest, APeerThatStreamsOverTcpHoldsNoPurgeNoReadAndNoLog) {
-    TcpPeer server([](int socket, const std::atomic<bool>& stopping) {
-        StreamingPeer::Stream(socket, stopping);
-    });
-    auto channel = std::make_unique<TComPortChannel>(
-        Port, true, FixedDevice("tcp://127.0.0.1:" + std::to_string(server.Port())));
-    channel->Dcb = TerminalLine();
-    channel->Cancellation = &Cancel;
-    channel->Open();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto start = SteadyClock::now();
+// Raw bytes, or what is no Modbus TCP header: neither ends a read, a purge or the log.
+TEST_F(LineWaitTest, APeerThatStreamsOverTheNetworkHoldsNoPurgeNoReadAndNoLog) {
+    for (const char* scheme : {"tcp", "modbus-tcp"}) {
+        SCOPED_TRACE(scheme);
+        const TcpPeer server(StreamingPeer::Stream); // its script serves one connection at a time
+        Cancel.Reset();
+        std::remove("port3.log");
+        auto channel = std::make_unique<TComPortChannel>(
+            Port, true,
+            FixedDevice(std::string(scheme) + "://127.0.0.1:" + std::to_string(server.Port())));
+        channel->Dcb = TerminalLine();
+        channel->Cancellation = &Cancel;
+        channel->Open();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto start = SteadyClock::now();
+            channel->Purge();
+            EXPECT_LT(SteadyClock::now() - start, Generous);
+            EXPECT_LT(ReadToSilence(*channel), Generous);
+        }
         channel->Purge();
-        EXPECT_LT(SteadyClock::now() - start, Generous);
-        EXPECT_LT(ReadToSilence(*channel), Generous);
+        Cancel.Cancel();
+        uint8_t byte = 0;
+        int32_t got = 0;
+        EXPECT_THROW(channel->Read(&byte, 1, got, 500, true), TCancelled);
+        channel.reset();
+        EXPECT_TRUE(Logged(CutLineStart));
+        EXPECT_LT(LogSize(), MostLoggedBytes);
     }
-    channel->Purge();
-    Cancel.Cancel();
-    uint8_t byte = 0;
-    int32_t got = 0;
-    EXPECT_THROW(channel->Read(&byte, 1, got, 500, true), TCancelled);
-    channel.reset();
-    EXPECT_TRUE(Logged(CutLineStart));
-    EXPECT_LT(LogSize(), MostLoggedBytes);
 }
 
 // Another reader of the device takes the byte between the poll and the read: the read gives 0
