@@ -114,7 +114,8 @@ TEST_F(CliInterruptTest, ALineThatStallsOrStreamsEndsByItselfOrOnASignal) {
         const pid_t cli = StartCli({"read", "--port", "1", "--device", s.device});
         ASSERT_TRUE(AwaitInFile("port1.log", Cp1251("COM1 подключен")));
         if (s.signal != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Within the stalled write's bound of a second, well after the write began.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             ::kill(cli, s.signal);
         }
         EXPECT_EQ(AwaitExit(cli), s.status);
