@@ -7,6 +7,7 @@ set(DRAVIK_SLOW_TESTS
     CliBackupTest.AScriptThisProgramCannotDecodeComesBackWhole
     CliBackupTest.AWriteKeepsWhatTheControllerHeldAndWritingThatCopyPutsItBack
     CliInterruptTest.ASignalEndsTheCommandInOrderWithItsOwnStatus
+    CliInterruptTest.ALineThatStallsOrStreamsEndsByItselfOrOnASignal
     CliTest.AFileOfMillionsOfItemsIsCheckedInAFewTimesItsSize
     CliTest.AFirstBlockThatLandedUnansweredIsUnconfirmedWhateverTheRepeatsAreTold
     CliTest.ASilentLineAndAnEchoAloneSayWhatToDo
@@ -16,6 +17,7 @@ set(DRAVIK_SLOW_TESTS
     ControllerCommandsTest.ATimeoutSaysWhichDeviceAndWhatTheLineShouldBe
     ControllerCommandsTest.ReadFromASilentControllerEmptiesTheViewAndShowsTheTimeout
     ControllerCommandsTest.RunWithTheBusyCursorTheViewClosedAndOnlyTheConnectionCommandEnabled
+    ControllerProbeTest.ALineThatStreamsOrStallsEndsItsProbe
     ControllerProbeTest.TellsAnEchoFollowedBySilenceFromOtherLines
     FieldLineTest.ABabblingLineEndsEveryAttemptWithinItsBound
     FieldLineTest.LateAnswersAreMatchedToTheirRequestsAndTheRefusalIsSeen
@@ -27,6 +29,7 @@ set(DRAVIK_SLOW_TESTS
     LineFaultTest.EveryByteOfARefusedAnswerIsLogged
     LineFaultTest.LateAnswersAreNeverTakenForTheNextOne
     LineFaultTest.WrongAnswersInTheMiddleOfAReadEndInTheMessageAndTheNextReadWorks
+    LineWaitTest.APeerThatStreamsOverTheNetworkHoldsNoPurgeNoReadAndNoLog
     LogFaultTest.ALogThatCannotBeOpenedOrWrittenNeverDisturbsATransfer
     LogFaultTest.AReadOnlyFolderOrALogHeldByAnotherProgramNeverDisturbsATransfer
     NetworkTransferTest.DistantLinesCarryATransfer

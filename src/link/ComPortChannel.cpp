@@ -22,6 +22,12 @@ constexpr const char* ReadOperation = "READ";
 constexpr const char* WriteOperation = "WRITE";
 constexpr const char* StopOperation = "STOP";
 constexpr const char* InterruptedText = "Прервано пользователем";
+constexpr const char* CutText = "Ещё %s принятых байт не записаны: журнал хранит не больше %d "
+                                "байт за обмен";
+// The most bytes received that one exchange (from one purge to the next) keeps for the log:
+// fifteen longest frames, far more than an echo, an answer and a few late ones; a peer that
+// streams would otherwise grow the log line, and the memory that holds it, without end.
+constexpr size_t ExchangeLogBytes = 4096;
 
 size_t Size(int32_t count) {
     return static_cast<size_t>(std::max<int32_t>(count, 0));
@@ -50,6 +56,7 @@ TComPortChannel::TComPortChannel(int32_t portNumber, bool withLog, TPortResolver
 }
 
 TComPortChannel::~TComPortChannel() {
+    ReportCut();
     Close(StopOperation, 0);
     LinkLog.Close();
 }
@@ -165,13 +172,16 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
     received = 0;
     for (;;) {
         cancelled = Cancellation != nullptr && Cancellation->IsCancelled();
-        if (cancelled) {
+        const uint32_t now = clock.TickCount();
+        // The limit is looked at before the line: a line that streams always has bytes waiting.
+        if (cancelled || LimitLeft(now) == 0) {
             break;
         }
         size_t transferred = 0;
-        const uint32_t now = clock.TickCount();
         const int wait = std::min(RequestWait(now - lastActivity, timeout), LimitLeft(now));
+        const size_t before = Wire.size();
         error = Line->Read(buffer + got, wanted - got, transferred, Wire, wait);
+        KeepForLog(Wire, before);
         if (transferred > 0) {
             lastActivity = clock.TickCount();
         }
@@ -190,6 +200,9 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
     if (!Wire.empty()) {
         Log("", lkReceived, Transferred(Wire, hex), false);
     }
+    if (error != 0) {
+        ReportCut();
+    }
     if (cancelled) {
         CheckCancelled();
     }
@@ -198,32 +211,41 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
 
 bool TComPortChannel::Write(const uint8_t* buffer, int32_t count, bool hex) {
     Check(CurrentStatus.Success);
-    bool written = false;
+    int error = 0;
     std::string text;
     {
         std::lock_guard lock(PortLock);
         Wire.clear();
-        const int error = Line->Write(buffer, Size(count), Wire);
+        error = Line->Write(buffer, Size(count), Wire);
         if (error != 0) {
             Close(WriteOperation, error);
-        }
-        written = error == 0;
-        if (written) {
+        } else {
             text = Transferred(Wire, hex);
         }
     }
-    if (written) {
+    if (error == 0) {
         Log("", lkSent, text, false);
     }
-    return written;
+    // A write cut short by the user leaves part of a frame: the line is closed like after any
+    // failed write, and the command ends as cancelled.
+    if (error == ECANCELED) {
+        CheckCancelled();
+    }
+    return error == 0;
 }
 
 void TComPortChannel::Drain() {
     Check(CurrentStatus.Success);
-    std::lock_guard lock(PortLock);
-    const int error = Line->Drain();
-    if (error != 0) {
-        Close(WriteOperation, error); // the drain ends the request's write
+    int error = 0;
+    {
+        std::lock_guard lock(PortLock);
+        error = Line->Drain();
+        if (error != 0) {
+            Close(WriteOperation, error); // the drain ends the request's write
+        }
+    }
+    if (error == ECANCELED) {
+        CheckCancelled();
     }
 }
 
@@ -251,6 +273,7 @@ int TComPortChannel::LimitLeft(uint32_t now) const {
 
 void TComPortChannel::CheckCancelled() {
     if (Cancellation != nullptr && Cancellation->IsCancelled()) {
+        ReportCut();
         Log(Cp1251(InterruptedText), lkInfo, "", true);
         throw TCancelled();
     }
@@ -267,6 +290,7 @@ void TComPortChannel::Purge() {
             TWireBytes sent;
             TWireBytes received;
             Line->Discard(sent, received);
+            KeepForLog(received, 0);
             if (!received.empty()) {
                 Log("", lkReceived, Transferred(received, true), false);
             }
@@ -274,8 +298,29 @@ void TComPortChannel::Purge() {
                 Log("", lkSent, Transferred(sent, true), false);
             }
         }
+        ReportCut();
+        LoggedBytes = 0; // the next exchange begins
     }
     FlushLog();
+}
+
+// Bytes received beyond the exchange's share of the log are counted, not kept.
+void TComPortChannel::KeepForLog(TWireBytes& bytes, size_t from) {
+    const size_t came = bytes.size() - from;
+    const size_t kept = std::min(came, ExchangeLogBytes - std::min(LoggedBytes, ExchangeLogBytes));
+    bytes.resize(from + kept);
+    LoggedBytes += kept;
+    CutBytes += came - kept;
+}
+
+// The log says where bytes were left out of it and how many, on a line of its own.
+void TComPortChannel::ReportCut() {
+    if (CutBytes == 0) {
+        return;
+    }
+    const std::string cut = std::to_string(CutBytes);
+    Log(Format(Cp1251(CutText), cut.c_str(), static_cast<int>(ExchangeLogBytes)), lkInfo, "", true);
+    CutBytes = 0;
 }
 
 void TComPortChannel::Check(bool condition) {

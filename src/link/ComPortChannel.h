@@ -28,7 +28,8 @@ public:
     TComPortChannel& operator=(const TComPortChannel&) = delete;
 
     TDcb Dcb;
-    // Looked at on every wake-up of a read; set by the owner before the exchanges, or none.
+    // Looked at on every wake-up of a read, a write or a drain (at most 20 ms apart); set by the
+    // owner before the exchanges, or none.
     const TCancellation* Cancellation = nullptr;
 
     void Open();
@@ -44,7 +45,9 @@ public:
     // When the command has been cancelled: logs that the user interrupted it and raises
     // TCancelled. A read that sees the flag stops, logs what came, and raises the same way.
     void CheckCancelled();
-    // Reads what has come and not been read, logs it (as hex) and discards the input queue.
+    // Reads what has come and not been read (within the line's bound), logs it (as hex) and
+    // discards the input queue. It ends an exchange: each logs at most a set number of bytes
+    // received, and a line says how many more came.
     void Purge();
     void Check(bool condition);
     void Log(const std::string& text, LogEntryKind kind, const std::string& data, bool flush);
@@ -60,6 +63,9 @@ private:
     // How long a read request may still wait under the limit of LimitReads: 0 once it is over.
     int LimitLeft(uint32_t now) const;
     uint32_t WithAllowance(uint32_t milliseconds) const;
+    // Leaves in bytes, from from on, what the exchange may still log; counts the rest as cut.
+    void KeepForLog(TWireBytes& bytes, size_t from);
+    void ReportCut(); // logs how many bytes were left out since it last did, if any
 
     TOperationStatus CurrentStatus;
     int32_t Number;
@@ -73,6 +79,8 @@ private:
     // The bytes on the wire of the transfer under way, for the log. Kept from one transfer to the
     // next, under PortLock, so that an exchange reuses its room and allocates only its log texts.
     TWireBytes Wire;
+    size_t LoggedBytes = 0; // received and logged since the last purge
+    uint64_t CutBytes = 0;  // received and left out of the log, not yet reported
     TLinkLog LinkLog;
 };
 

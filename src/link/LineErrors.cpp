@@ -6,7 +6,7 @@
 namespace dravik {
 
 bool IsLineError(int code) {
-    return code >= LineBadAddress && code <= LineNoPortControl;
+    return code >= LineBadAddress && code <= LineStalled;
 }
 
 std::string LineErrorText(int code) {
@@ -21,6 +21,8 @@ std::string LineErrorText(int code) {
         return Cp1251("сервер отказал в соединении");
     case LineNoPortControl:
         return Cp1251("сервер не управляет портом по RFC 2217");
+    case LineStalled:
+        return Cp1251("адаптер не передал данные в линию за отведённое время");
     default:
         return SystemText(code);
     }

@@ -4,7 +4,7 @@
 
 namespace dravik {
 
-// Failures of a network line that have no errno of their own; beyond every errno, so that a
+// Failures of a line that have no errno of their own; beyond every errno, so that a
 // TPortFailure carries them beside the system's codes.
 enum TLineError : int {
     LineBadAddress = 10001, // the address cannot be read
@@ -12,6 +12,7 @@ enum TLineError : int {
     LineClosedByServer,     // the far end closed the connection
     LineRefusedByServer,    // it sent a text (a banner) and closed
     LineNoPortControl,      // it does not take RFC 2217's COM-port control
+    LineStalled,            // a serial device did not send what it was given within its bound
 };
 
 bool IsLineError(int code);

@@ -253,6 +253,9 @@ int TNetworkLine::SendWire(const TWireBytes& bytes) {
         if (spent >= SendBoundMs) {
             return ETIMEDOUT;
         }
+        if (Cancelled(Cancel)) {
+            return ECANCELED;
+        }
         pollfd line{Handle, POLLOUT, 0};
         network.Poll(&line, 1,
                      static_cast<int>(std::min<uint32_t>(SendBoundMs - spent, ReadRequestMs)));
@@ -260,9 +263,13 @@ int TNetworkLine::SendWire(const TWireBytes& bytes) {
     return 0;
 }
 
+// What has come is read without waiting, at most DiscardReadBytes of it: a peer that streams
+// cannot hold the discard, and what it sends beyond meets the next request as a bad answer.
 int TNetworkLine::Discard(TWireBytes& sent, TWireBytes& received) {
     int error = 0;
-    for (size_t before = SIZE_MAX; error == 0 && received.size() != before;) {
+    const size_t start = received.size();
+    for (size_t before = SIZE_MAX;
+         error == 0 && received.size() != before && received.size() - start < DiscardReadBytes;) {
         before = received.size();
         error = ReceiveSome(received, 0);
     }

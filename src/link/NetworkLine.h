@@ -49,7 +49,7 @@ protected:
     // Forgets a frame half received.
     virtual void DropPartial() {}
 
-    // Sends bytes whole within SendBoundMs.
+    // Sends bytes whole within SendBoundMs; ECANCELED on a cancellation.
     int SendWire(const TWireBytes& bytes);
     // Waits at most waitMs for bytes, then reads what is there and decodes it.
     int ReceiveSome(TWireBytes& wire, int waitMs);

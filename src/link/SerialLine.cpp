@@ -5,6 +5,7 @@
 #include "link/SerialDevice.h"
 #include "link/SerialIo.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -35,8 +36,10 @@ TSerialLine::~TSerialLine() {
     Close();
 }
 
-int TSerialLine::Open(const TDcb& dcb, const TCancellation*, TWireBytes&, TWireBytes&) {
+int TSerialLine::Open(const TDcb& dcb, const TCancellation* cancellation, TWireBytes&,
+                      TWireBytes&) {
     SerialDevice& device = CurrentSerialDevice();
+    SendLimit = {.Baud = dcb.BaudRate, .Cancellation = cancellation};
     int fd = -1;
     int error = OpenExclusive(device, Path, fd);
     SavedSettings.reset();
@@ -73,16 +76,21 @@ void TSerialLine::Close() {
     }
 }
 
+// A device that said it was readable and gave nothing has not hung up (ReadRequest looked): its
+// bytes went to another reader. One that holds it now is named by the busy failure; without one
+// the bytes were only late, and the read goes on.
 int TSerialLine::Read(uint8_t* buffer, size_t count, size_t& transferred, TWireBytes& wire,
                       int waitMs) {
-    const int error =
-        ReadRequest(CurrentSerialDevice(), Handle, buffer, count, transferred, waitMs);
+    int error = ReadRequest(CurrentSerialDevice(), Handle, buffer, count, transferred, waitMs);
+    if (error == EAGAIN) {
+        error = HeldElsewhere(Path);
+    }
     wire.append(reinterpret_cast<const char*>(buffer), transferred);
     return error;
 }
 
 int TSerialLine::Write(const uint8_t* frame, size_t count, TWireBytes& wire) {
-    const int error = WriteAll(CurrentSerialDevice(), Handle, frame, count);
+    const int error = WriteAll(CurrentSerialDevice(), Handle, frame, count, SendLimit);
     if (error == 0) {
         wire.append(reinterpret_cast<const char*>(frame), count);
     }
@@ -90,11 +98,12 @@ int TSerialLine::Write(const uint8_t* frame, size_t count, TWireBytes& wire) {
 }
 
 int TSerialLine::Drain() {
-    return DrainOutput(CurrentSerialDevice(), Handle);
+    return DrainOutput(CurrentSerialDevice(), Handle, SendLimit);
 }
 
 // What the driver holds is read without waiting before the discard, so that no byte that came
-// is dropped unseen. A failure of that reading is left to the next read or write to report.
+// is dropped unseen; at most DiscardReadBytes, since a line that streams would never let the
+// reading end. A failure of that reading is left to the next read or write to report.
 int TSerialLine::Discard(TWireBytes&, TWireBytes& wire) {
     if (Handle < 0) {
         return 0;
@@ -102,7 +111,11 @@ int TSerialLine::Discard(TWireBytes&, TWireBytes& wire) {
     SerialDevice& device = CurrentSerialDevice();
     std::array<uint8_t, QueuedChunk> bytes{};
     size_t got = 0;
-    while (ReadRequest(device, Handle, bytes.data(), bytes.size(), got, 0) == 0 && got > 0) {
+    for (size_t taken = 0; taken < DiscardReadBytes; taken += got) {
+        const size_t chunk = std::min(bytes.size(), DiscardReadBytes - taken);
+        if (ReadRequest(device, Handle, bytes.data(), chunk, got, 0) != 0 || got == 0) {
+            break;
+        }
         wire.append(reinterpret_cast<const char*>(bytes.data()), got);
     }
     return DiscardInput(device, Handle);

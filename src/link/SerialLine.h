@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/Line.h"
+#include "link/SerialIo.h"
 
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ public:
 private:
     std::string Path;
     int Handle = -1;
+    TSendLimit SendLimit; // the line's speed and the command's cancellation, from the open
     std::optional<termios> SavedSettings; // the terminal's settings as the open found them
 };
 

@@ -29,7 +29,9 @@ public:
     bool EchoAlone() const { return EchoSkipped && AnswerBytes == 0 && Silent; }
 
     // Reads and drops whatever comes until the line has been silent for the timeout, or the
-    // channel's read limit ends it: every byte is logged by the channel, none is left behind.
+    // channel's read limit ends it: a line that never falls silent ends it at the limit. Every
+    // byte is logged by the channel (within an exchange's share of the log); what comes after
+    // the limit is the next purge's.
     void ReadToSilence();
 
 private:

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
 #include "link/LineAddress.h"
+#include "link/LineErrors.h"
 #include "link/ModbusTcpLine.h"
 #include "link/NetworkAdvice.h"
 #include "link/PortFailure.h"
@@ -152,12 +153,21 @@ void AddEchoAloneAdvice(std::vector<std::string>& lines) {
                            "контроллера."));
 }
 
+const char* const ReadAgainAdvice = "Затем прочитайте контроллер снова, прежде чем записывать: "
+                                    "команда могла остаться незавершённой.";
+
 // The adapter or its line went away in the middle of a command.
 void AddLostAdvice(std::vector<std::string>& lines) {
     lines.push_back(Cp1251("Связь пропала во время обмена: адаптер отключён или неисправен кабель. "
                            "Подключите адаптер снова и проверьте кабель."));
-    lines.push_back(Cp1251("Затем прочитайте контроллер снова, прежде чем записывать: команда "
-                           "могла остаться незавершённой."));
+    lines.push_back(Cp1251(ReadAgainAdvice));
+}
+
+// The device is there but sends nothing it is given: the adapter's firmware or its driver hangs.
+void AddStalledAdvice(std::vector<std::string>& lines) {
+    lines.push_back(Cp1251("Адаптер принимает данные, но не передаёт их в линию: завис адаптер или "
+                           "его драйвер. Отключите адаптер от компьютера и подключите снова."));
+    lines.push_back(Cp1251(ReadAgainAdvice));
 }
 
 // The refusal by its name, as the traffic view gives it, and what to do about it; a gateway's own
@@ -245,7 +255,12 @@ std::vector<std::string> FailureAdvice(const std::exception& failure, int32_t po
         }
         return lines;
     }
-    if (portFailure->LostUnderTransfer()) {
+    if (portFailure->SystemError() == LineStalled) {
+        AddStalledAdvice(lines);
+        return lines;
+    }
+    // A reader beside us under a transfer is named like one at the open: it is what was seen.
+    if (portFailure->LostUnderTransfer() && portFailure->SystemError() != EBUSY) {
         AddLostAdvice(lines);
         return lines;
     }

@@ -38,12 +38,12 @@ public:
     void Sleep(uint32_t milliseconds) override { Tick += milliseconds; }
 
     int Open(const char* path, int flags) override;
+    // Leaves an output queue empty: what is written is on the line at once.
     int Control(int fd, unsigned long request, void* argument) override;
     int Lock(int fd, int operation) override;
     int GetAttributes(int fd, termios* attributes) override;
     int SetAttributes(int fd, int when, const termios* attributes) override;
     int Flush(int fd, int queue) override;
-    int Drain(int) override { return 0; } // what is written is on the line at once
     int Poll(pollfd* fds, nfds_t count, int timeoutMs) override;
     ssize_t Read(int fd, void* data, size_t size) override;
     ssize_t Write(int fd, const void* data, size_t size) override;

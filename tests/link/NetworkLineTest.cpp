@@ -1,15 +1,20 @@
 // Network lines against scripted TCP peers on loopback: the failures a technician meets at a
 // device server, each ending within its bound with its own code and message.
+#include "link/NetworkLine.h"
+
 #include "LinkTestSupport.h"
 #include "base/Cancellation.h"
 #include "link/ComPortChannel.h"
 #include "link/LineErrors.h"
+#include "link/NetworkSocket.h"
 #include "link/PortFailure.h"
 #include "support/Messages.h"
 #include "support/TcpPeer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -140,6 +145,44 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsAReadOnASilentConnection) {
     int32_t received = 0;
     // A reply time far beyond any test: only the cancellation can end the read.
     EXPECT_THROW(channel->Read(answer, 7, received, 3600000, true), TCancelled);
+    EXPECT_NE(ReadBytes("port5.log").find(W("Прервано пользователем")), std::string::npos);
+}
+
+// A connection that takes no more bytes (a full window on a stalled device server): the frame's
+// send waits up to its bound, and a cancellation from another thread ends it sooner.
+class FullConnection : public NetworkSocket {
+public:
+    ssize_t Send(int, const void*, size_t, int) override {
+        errno = EAGAIN;
+        return -1;
+    }
+};
+
+TEST_F(NetworkLineTest, ACancelledCommandStopsASendTheConnectionDoesNotTake) {
+    TcpPeer peer([](int socket, const std::atomic<bool>& stopping) {
+        while (!stopping) {
+            ReceiveFor(socket, 100);
+        }
+    });
+    TCancellation cancellation;
+    auto channel = Channel(Address("tcp", peer.Port()));
+    channel->Cancellation = &cancellation;
+    channel->Open();
+    FullConnection full;
+    const ScopedNetworkSocket useFull(full);
+    std::thread user([&cancellation] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cancellation.Cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
+                                static_cast<int32_t>(Request.size()), true),
+                 TCancelled);
+    user.join();
+    // Well inside the send's bound, which only a cancellation ends sooner.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(TNetworkLine::SendBoundMs * 9 / 10));
+    channel.reset();
     EXPECT_NE(ReadBytes("port5.log").find(W("Прервано пользователем")), std::string::npos);
 }
 

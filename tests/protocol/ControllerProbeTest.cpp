@@ -3,6 +3,7 @@
 #include "protocol/ControllerProbe.h"
 
 #include "base/Clock.h"
+#include "link/LineErrors.h"
 #include "link/SerialPorts.h"
 #include "protocol/FailureAdvice.h"
 #include "protocol/ReplyTimeout.h"
@@ -11,10 +12,13 @@
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
+#include "support/StreamingPeer.h"
+#include "support/TcpPeer.h"
 #include "support/TempDir.h"
 #include "support/TextCount.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -205,6 +209,32 @@ TEST_F(ControllerProbeTest, ReportsTheSimulatorsEchoingLineAsAnAdapterWithoutACo
     EXPECT_EQ(results[0].Message, W("адаптер отвечает эхом, контроллер не отвечает"));
     // The echo is in the log as it came.
     EXPECT_EQ(Count(ReadBytes(Dir.File("port9.log")), "> 20 03 00 20 00 01 83 71"), 1);
+}
+
+// A probe of a line that talks without end, or that takes no bytes, ends by itself within the
+// exchange's bounds, as «Проверить» and `scan` must.
+TEST_F(ControllerProbeTest, ALineThatStreamsOrStallsEndsItsProbe) {
+    PseudoTerminal talking;
+    const StreamingPeer onSerial(talking.MasterFd());
+    const TcpPeer onNetwork(StreamingPeer::Stream);
+    PseudoTerminal stalled;
+    stalled.FillSlaveOutput();
+    const std::string network = "tcp://127.0.0.1:" + std::to_string(onNetwork.Port());
+    for (const auto& [number, device] : std::map<int32_t, std::string>{
+             {12, talking.SlavePath()}, {13, network}, {14, stalled.SlavePath()}}) {
+        SCOPED_TRACE(device);
+        const auto start = std::chrono::steady_clock::now();
+        const TProbeResult result = ProbeController(device, number);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_TRUE(result.Probed);
+        EXPECT_FALSE(result.Answered);
+        EXPECT_LT(std::filesystem::file_size(Dir.File("port" + std::to_string(number) + ".log")),
+                  std::uintmax_t{1} << 20);
+        if (device == stalled.SlavePath()) {
+            EXPECT_NE(result.Message.find(LineErrorText(LineStalled)), std::string::npos)
+                << result.Message;
+        }
+    }
 }
 
 TEST_F(ControllerProbeTest, ProbesNothingOnceCancelled) {

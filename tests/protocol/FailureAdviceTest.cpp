@@ -194,6 +194,26 @@ TEST_F(FailureAdviceTest, ALostAdapterAndAReadBackDifferenceSayWhatToDo) {
     EXPECT_EQ(FailureAdvice(partial, 33, Resolver, Host), lost);
 }
 
+// An adapter that takes a request and never sends it hangs, however it had opened; a reader
+// that took the device under a transfer is named like one at the open: what was seen, no guess.
+TEST_F(FailureAdviceTest, AStalledAdapterAndAReaderBesideUsUnderATransferSayWhatWasSeen) {
+    const TLines stalled = {W("COM33 — это /dev/ttyUSB0"),
+                            W("Адаптер принимает данные, но не передаёт их в линию: завис адаптер "
+                              "или его драйвер. Отключите адаптер от компьютера и подключите "
+                              "снова."),
+                            W("Затем прочитайте контроллер снова, прежде чем записывать: команда "
+                              "могла остаться незавершённой.")};
+    EXPECT_EQ(FailureAdvice(TPortFailure("COM33: ...", 33, Adapter, LineStalled, true), 33,
+                            Resolver, Host),
+              stalled);
+    Tree.Process(812, "ModemManager", {Adapter});
+    EXPECT_EQ(
+        FailureAdvice(TPortFailure("COM33: ...", 33, Adapter, EBUSY, true), 33, Resolver, Host)
+            .back(),
+        W("Устройство /dev/ttyUSB0 держит открытым: ModemManager (pid 812). Закройте эту "
+          "программу."));
+}
+
 // A network line is named with its kind, and each failure gets what to check on the network or
 // at the device server; a timeout says the server answered and where the silence lies.
 TEST_F(FailureAdviceTest, ANetworkLineSaysWhatToCheckForEachFailure) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dravik::test {
@@ -123,6 +124,27 @@ bool PseudoTerminal::AwaitQueuedAtSlave(size_t count, int deadlineMs) {
         }
         usleep(1000); // the pty hands bytes over from a kernel worker; nothing to wait on here
     }
+}
+
+void PseudoTerminal::FillSlaveOutput() {
+    const int flags = fcntl(Slave, F_GETFL);
+    fcntl(Slave, F_SETFL, flags | O_NONBLOCK);
+    const std::vector<char> chunk(4096, '\x55');
+    // The kernel moves what the slave wrote on to the master side's reader a little later, and
+    // that makes room again: full is when a pause has made none.
+    constexpr int SettleMs = 50;
+    constexpr int FullPauses = 3;
+    for (int pauses = 0; pauses < FullPauses;) {
+        if (write(Slave, chunk.data(), chunk.size()) > 0) {
+            pauses = 0;
+        } else if (errno == EAGAIN) {
+            ++pauses;
+            std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs));
+        } else if (errno != EINTR) {
+            Fail("write");
+        }
+    }
+    fcntl(Slave, F_SETFL, flags);
 }
 
 void PseudoTerminal::HangUp() {

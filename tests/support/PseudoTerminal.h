@@ -44,6 +44,10 @@ public:
     // what sent bytes are there before the code under test looks; false when the deadline passed.
     bool AwaitQueuedAtSlave(size_t count, int deadlineMs = DefaultDeadlineMs);
 
+    // Fills what the master side holds unread until it takes no more: the next write of the
+    // code under test waits, as on a USB adapter whose firmware hangs.
+    void FillSlaveOutput();
+
     // Closes the master side: the slave side is hung up, its reads and writes fail from now on.
     void HangUp();
     bool IsHungUp() const { return Master < 0; }

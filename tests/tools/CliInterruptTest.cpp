@@ -6,7 +6,10 @@
 #include "support/CliProcess.h"
 #include "support/Files.h"
 #include "support/OrdinaryOpen.h"
+#include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
+#include "support/StreamingPeer.h"
+#include "support/TcpPeer.h"
 #include "support/TempDir.h"
 #include "support/TextCount.h"
 
@@ -80,6 +83,55 @@ TEST_F(CliInterruptTest, ASignalEndsTheCommandInOrderWithItsOwnStatus) {
             }
             EXPECT_EQ(OpenAsOrdinaryUser(sim.Link()), 0);
         }
+    }
+}
+
+// A line that stopped taking bytes ends the command by itself, within the write's bound, with
+// what was seen and what to do; a signal ends it sooner. A peer that never stops talking, on a
+// serial line or over the network, holds neither the command nor its log.
+TEST_F(CliInterruptTest, ALineThatStallsOrStreamsEndsByItselfOrOnASignal) {
+    PseudoTerminal stalled;
+    stalled.FillSlaveOutput();
+    PseudoTerminal talking;
+    const StreamingPeer onSerial(talking.MasterFd());
+    const TcpPeer onNetwork(StreamingPeer::Stream);
+    const std::string network = "tcp://127.0.0.1:" + std::to_string(onNetwork.Port());
+    struct Scenario {
+        const char* name;
+        std::string device;
+        int signal; // 0: none
+        int status;
+    };
+    const Scenario scenarios[] = {
+        {"stalled", stalled.SlavePath(), 0, 1},
+        {"stalled, interrupted", stalled.SlavePath(), SIGINT, 130},
+        {"streaming", talking.SlavePath(), SIGTERM, 143},
+        {"streaming over tcp", network, SIGINT, 130},
+    };
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        std::remove("port1.log");
+        const pid_t cli = StartCli({"read", "--port", "1", "--device", s.device});
+        ASSERT_TRUE(AwaitInFile("port1.log", Cp1251("COM1 подключен")));
+        if (s.signal != 0) {
+            // Within the stalled write's bound of a second, well after the write began.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(cli, s.signal);
+        }
+        EXPECT_EQ(AwaitExit(cli), s.status);
+        const std::string log = ReadBytes("port1.log");
+        EXPECT_EQ(Count(log, Cp1251("Завершено")), 1) << log.substr(0, 2000);
+        EXPECT_LT(log.size(), size_t{1} << 20) << "a talking peer's bytes are cut from the log";
+        if (s.signal != 0) {
+            EXPECT_EQ(ReadBytes("cli.err"), "Прервано.\n");
+            continue;
+        }
+        const std::string err = ReadBytes("cli.err");
+        EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+                  "COM1: адаптер не передал данные в линию за отведённое время.\n");
+        EXPECT_NE(err.find("Отключите адаптер от компьютера и подключите снова."),
+                  std::string::npos)
+            << err;
     }
 }
 

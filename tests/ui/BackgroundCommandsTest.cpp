@@ -3,7 +3,9 @@
 #include "WindowFixture.h"
 #include "base/Text.h"
 #include "support/Files.h"
+#include "support/PseudoTerminal.h"
 #include "support/Simulator.h"
+#include "support/StreamingPeer.h"
 #include "ui/CommandProgress.h"
 
 #include <fstream>
@@ -166,6 +168,29 @@ TEST_F(BackgroundCommandsTest, EscCancelsASilentReadAndAWriteWhichSaysWhatTheCon
         }
         EXPECT_TRUE(Ui().lblLastResult->text().contains(QStringLiteral("Прервано")))
             << Ui().lblLastResult->text().toStdString();
+    }
+}
+
+// «Прервать» ends a read whose line never stops talking, or takes no bytes, as it ends a silent
+// one: nothing on the line holds the command thread past its next look at the flag.
+TEST_F(BackgroundCommandsTest, EscCancelsAReadOnALineThatStreamsOrStalls) {
+    PseudoTerminal talking;
+    const StreamingPeer peer(talking.MasterFd());
+    PseudoTerminal stalled;
+    for (PseudoTerminal* line : {&talking, &stalled}) {
+        SCOPED_TRACE(line == &talking ? "streaming" : "stalled");
+        if (line == &stalled) {
+            stalled.FillSlaveOutput(); // at once before the command, which empties it at its end
+        }
+        MapComOne(line->SlavePath());
+        Failures.Texts.clear();
+        Steps.clear();
+        StartAndWaitForAStep(Ui().acIcRead);
+        QTest::qWait(100); // the request is under way, well within the stalled write's bound
+        QTest::keyClick(Window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitForCommand());
+        ASSERT_EQ(Failures.Texts.size(), 1);
+        EXPECT_EQ(Failures.Texts[0], QStringLiteral("Прервано."));
     }
 }
 
