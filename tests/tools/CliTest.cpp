@@ -364,7 +364,7 @@ TEST_F(CliTest, AFirstBlockThatLandedUnansweredIsUnconfirmedWhateverTheRepeatsAr
                            copy +
                            ".\n"
                            "Вернуть прежнюю конфигурацию: dravik_cli write '" +
-                           copy + "' -d '" + sim.Link() +
+                           copy + "' -p 1 -d '" + sim.Link() +
                            "'\n"
                            "Ответ: исключение 6 — устройство занято.\n"
                            "Контроллер занят другой работой (например, сохраняет данные) и "
