@@ -26,6 +26,7 @@ set(DRAVIK_SLOW_TESTS
     LineFaultTest.WrongAnswersInTheMiddleOfAReadEndInTheMessageAndTheNextReadWorks
     LogFaultTest.ALogThatCannotBeOpenedOrWrittenNeverDisturbsATransfer
     LogFaultTest.AReadOnlyFolderOrALogHeldByAnotherProgramNeverDisturbsATransfer
+    NetworkTransferTest.ADistantLineGetsTheTimeItsAnswersTake
     NetworkTransferTest.DistantLinesCarryATransfer
     NetworkTransferTest.EveryKindOfLineCarriesAWriteAndARead
     SoakTest.EveryCycleEndsInTheExactConfigurationOrItsMessage

@@ -12,6 +12,10 @@ enum TLineError : int {
     LineClosedByServer,     // the far end closed the connection
     LineRefusedByServer,    // it sent a text (a banner) and closed
     LineNoPortControl,      // it does not take RFC 2217's COM-port control
+    LineLostByServer,       // it closed the connection after it had answered: mid-exchange
+    LineNameUnanswered,     // the name server gave no answer in time
+    LineNegotiationTimeout, // RFC 2217's negotiation did not end within its bound
+    LineEndlessNegotiation, // a subnegotiation longer than any RFC 2217 has
 };
 
 bool IsLineError(int code);

@@ -114,5 +114,37 @@ TEST_F(NetworkTransferTest, DistantLinesCarryATransfer) {
     }
 }
 
+// Through a local tunnel the handshake measures no delay: the first answer comes after its
+// attempt gave up, and tells the line how long to wait from then on. RFC 2217's negotiation
+// takes two exchanges: it runs out (and says so) over a long round trip, unless ?timeout= gives
+// it the time.
+TEST_F(NetworkTransferTest, ADistantLineGetsTheTimeItsAnswersTake) {
+    struct Case {
+        bool Telnet;
+        int RoundTripMs;
+        const char* Parameters;
+        const char* Ends;
+    };
+    const Case cases[] = {
+        {false, 550, "", NoException},
+        {true, 2400, "", "сервер не закончил согласование RFC 2217 в срок"},
+        {true, 2400, "?timeout=2500", NoException},
+    };
+    test::Simulator sim;
+    for (const Case& c : cases) {
+        Ser2net server(sim.Link(), c.Telnet);
+        test::DelayProxy proxy(server.Port(), c.RoundTripMs);
+        const std::string address = std::string(c.Telnet ? "rfc2217" : "tcp") +
+                                    "://127.0.0.1:" + std::to_string(proxy.Port()) + c.Parameters;
+        SCOPED_TRACE(address);
+        TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
+        uint16_t value = 0;
+        const std::string ended =
+            MessageOf([&] { terminal.ReadRegisters(ScriptStart, 1, &value); });
+        terminal.Disconnect();
+        EXPECT_NE(ended.find(W(c.Ends)), std::string::npos) << ended;
+    }
+}
+
 } // namespace
 } // namespace dravik
