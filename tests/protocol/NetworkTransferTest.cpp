@@ -46,12 +46,14 @@ protected:
         TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
         ASSERT_EQ(MessageOf([&] { WriteConfig(terminal, Sample()); }), NoException);
         TTerminalConfig read;
-        // ser2net resets a connection that comes while it still closes the serial port of the
-        // one before; a user who meets that tries again, and so does the test, a few times.
+        // ser2net resets or refuses («Port already in use») a connection that comes while it
+        // still closes the serial port of the one before; a user who meets that tries again, and
+        // so does the test, a few times.
         std::string failure;
         for (int attempt = 0; attempt < ReconnectAttempts; ++attempt) {
             failure = MessageOf([&] { ReadConfig(terminal, read); });
-            if (failure.find("Connection reset by peer") == std::string::npos) {
+            if (failure.find("Connection reset by peer") == std::string::npos &&
+                failure.find("Port already in use") == std::string::npos) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(ReconnectPauseMs));
