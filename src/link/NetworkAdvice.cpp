@@ -29,6 +29,9 @@ void AddByCode(const std::string& address, int error, bool lost, std::vector<std
                                "RFC 2217) на этом порту."));
         return;
     case ETIMEDOUT:
+        if (lost) {
+            break; // an open connection that stopped taking or giving bytes: lost, see below
+        }
         lines.push_back(Format(Cp1251("Сервер не ответил за %d с: проверьте, что он включён и "
                                       "доступен по сети (VPN, маршрут, межсетевой экран), "
                                       "например ping %s."),

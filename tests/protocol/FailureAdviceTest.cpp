@@ -214,6 +214,7 @@ TEST_F(FailureAdviceTest, ANetworkLineSaysWhatToCheckForEachFailure) {
         {LineEndlessNegotiation, false, "Сервер шлёт согласование, которому нет конца"},
         {LineBadAddress, false, "Адрес пишется так"},
         {ECONNRESET, true, "Соединение прервалось во время обмена"},
+        {ETIMEDOUT, true, "Соединение прервалось во время обмена"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Error);
