@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -122,22 +123,30 @@ TEST_F(NetworkTransferTest, DistantLinesCarryATransfer) {
 // it the time.
 TEST_F(NetworkTransferTest, ADistantLineGetsTheTimeItsAnswersTake) {
     struct Case {
-        bool Telnet;
+        const char* Scheme;
         int RoundTripMs;
         const char* Parameters;
         const char* Ends;
     };
     const Case cases[] = {
-        {false, 550, "", NoException},
-        {true, 2400, "", "сервер не закончил согласование RFC 2217 в срок"},
-        {true, 2400, "?timeout=2500", NoException},
+        {"tcp", 550, "", NoException},
+        {"modbus-tcp", 550, "", NoException},
+        {"rfc2217", 2400, "", "сервер не закончил согласование RFC 2217 в срок"},
+        {"rfc2217", 2400, "?timeout=2500", NoException},
     };
     test::Simulator sim;
+    const uint16_t gatewayPort = test::FreeLoopbackPort();
+    test::Simulator gateway({"--tcp", std::to_string(gatewayPort)});
     for (const Case& c : cases) {
-        Ser2net server(sim.Link(), c.Telnet);
-        test::DelayProxy proxy(server.Port(), c.RoundTripMs);
-        const std::string address = std::string(c.Telnet ? "rfc2217" : "tcp") +
-                                    "://127.0.0.1:" + std::to_string(proxy.Port()) + c.Parameters;
+        const std::string scheme = c.Scheme;
+        const bool telnet = scheme == "rfc2217";
+        std::unique_ptr<Ser2net> server;
+        if (scheme != "modbus-tcp") {
+            server = std::make_unique<Ser2net>(sim.Link(), telnet);
+        }
+        test::DelayProxy proxy(server ? server->Port() : gatewayPort, c.RoundTripMs);
+        const std::string address =
+            scheme + "://127.0.0.1:" + std::to_string(proxy.Port()) + c.Parameters;
         SCOPED_TRACE(address);
         TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
         uint16_t value = 0;
