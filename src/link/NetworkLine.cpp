@@ -74,7 +74,6 @@ int TNetworkLine::Open(const TDcb& dcb, const TCancellation* cancellation, TWire
         Unsettled = true;
         Close();
     }
-    Unsettled = false; // what was negotiated was answered
     return error;
 }
 
@@ -169,11 +168,14 @@ void TNetworkLine::SetOptions() {
 
 // A graceful close would leave the kernel sending what is still queued, requests the program
 // has given up on, for as long as the connection lives: a write could land after it was
-// reported failed. A zero linger drops the queue and resets the connection instead.
+// reported failed. A zero linger drops the queue and resets the connection instead, whenever
+// the last request is unanswered or the kernel still holds bytes the far end has not
+// acknowledged (an answer to an earlier attempt says nothing of the later ones).
 void TNetworkLine::Close() {
     if (Handle >= 0) {
         NetworkSocket& network = CurrentNetworkSocket();
-        if (Unsettled) {
+        int queued = 0;
+        if (Unsettled || network.QueuedBytes(Handle, &queued) != 0 || queued > 0) {
             const linger reset{1, 0};
             network.SetOption(Handle, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         }

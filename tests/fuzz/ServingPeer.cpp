@@ -89,6 +89,11 @@ ssize_t TServingPeer::Send(int, const void* data, size_t size, int) {
     return static_cast<ssize_t>(size);
 }
 
+int TServingPeer::QueuedBytes(int, int* count) {
+    *count = 0; // the far end takes everything at once
+    return 0;
+}
+
 int TServingPeer::Close(int) {
     return 0;
 }

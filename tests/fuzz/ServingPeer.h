@@ -39,6 +39,7 @@ public:
     int Poll(pollfd* fds, nfds_t count, int timeoutMs) override;
     ssize_t Receive(int fd, void* data, size_t size, int flags) override;
     ssize_t Send(int fd, const void* data, size_t size, int flags) override;
+    int QueuedBytes(int fd, int* count) override;
     int Close(int fd) override;
 
 private:

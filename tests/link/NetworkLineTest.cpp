@@ -10,6 +10,7 @@
 #include "support/TcpPeer.h"
 
 #include <cerrno>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -90,6 +91,16 @@ public:
     }
 };
 
+// The system's network, but the kernel says it still holds bytes the far end has not
+// acknowledged (requests of earlier attempts, behind a network that went away).
+class HeldQueue : public NetworkSocket {
+public:
+    int QueuedBytes(int, int* count) override {
+        *count = 1;
+        return 0;
+    }
+};
+
 class NetworkLineTest : public ::testing::Test {
 protected:
     TempDir Directory;
@@ -160,11 +171,24 @@ TEST_F(NetworkLineTest, EachFailureEndsWithItsOwnCode) {
     }
 }
 
-// A connection whose last request went unanswered ends with a reset: what is still queued on it
-// is dropped, not sent after the program gave up. One that got its answer closes in order.
+// A connection whose last request went unanswered, or that still holds bytes the far end has not
+// acknowledged, ends with a reset: what is queued on it is dropped, not sent after the program
+// gave up. One that got its answer and holds nothing closes in order.
 TEST_F(NetworkLineTest, AConnectionLeftWithoutItsAnswerEndsWithAReset) {
-    for (const bool answers : {true, false}) {
-        SCOPED_TRACE(answers);
+    struct Case {
+        bool Answers;
+        bool Held;
+        int Ended;
+    };
+    for (const Case& c :
+         {Case{true, false, 0}, Case{false, false, ECONNRESET}, Case{true, true, ECONNRESET}}) {
+        SCOPED_TRACE(std::to_string(c.Answers) + std::to_string(c.Held));
+        const bool answers = c.Answers;
+        HeldQueue held;
+        std::optional<ScopedNetworkSocket> seam;
+        if (c.Held) {
+            seam.emplace(held);
+        }
         std::atomic<int> ended{-2};
         {
             TcpPeer peer([&](int socket, const std::atomic<bool>&) {
@@ -179,7 +203,7 @@ TEST_F(NetworkLineTest, AConnectionLeftWithoutItsAnswerEndsWithAReset) {
             EXPECT_EQ(Ask(*channel, answers ? ReplyMs : 50), answers);
             channel.reset();
         }
-        EXPECT_EQ(ended, answers ? 0 : ECONNRESET);
+        EXPECT_EQ(ended, c.Ended);
     }
 }
 
