@@ -32,8 +32,12 @@ uint32_t SerialWireMs(size_t count) {
     return static_cast<uint32_t>((bits + LineBaud - 1) / LineBaud);
 }
 
+// A byte a banner may hold: printable, a line's end or a tab, or a letter of some 8-bit or
+// UTF-8 text. A device's frame always has a function code or an exception code among the other
+// control characters.
 bool IsBannerText(uint8_t byte) {
-    return (byte >= ' ' && byte <= '~') || byte == '\r' || byte == '\n' || byte == '\t';
+    constexpr uint8_t Delete = 0x7F;
+    return (byte >= ' ' && byte != Delete) || byte == '\r' || byte == '\n' || byte == '\t';
 }
 
 bool Cancelled(const TCancellation* cancellation) {
@@ -230,8 +234,8 @@ int TNetworkLine::ReceiveSome(TWireBytes& wire, int waitMs) {
     const size_t before = Ready.size();
     const int error = Decode(bytes.data(), got);
     Unsettled = Unsettled && Ready.size() == before; // an answer: what went out was taken
-    // Only data counts as what the far end said: telnet's negotiation is no text. A frame has
-    // a function code below the printable ones or above 0x7F: text alone is a banner.
+    // Only data counts as what the far end said: telnet's negotiation is no text. Text alone is
+    // a banner; a control character is a device's answer.
     for (size_t i = before; !Answered && i < Ready.size(); ++i) {
         Answered = !IsBannerText(Ready[i]);
         if (!Answered && Heard.size() < HeardBytes) {

@@ -1,6 +1,7 @@
 // A device server that says anything and closes: what the line quotes as its refusal is
 // printable text, no longer than a banner, and is there exactly when the line calls the close a
-// refusal; anything a device could send as an answer (a byte that is no text) is never quoted.
+// refusal; anything a device could send as an answer (a control character among it) is never
+// quoted.
 //
 // Input: one byte (bits 0-3: the bytes per receive, 0 for as many as the line asks), then what
 // the server says before it closes.
@@ -28,8 +29,9 @@ void Expect(bool condition) {
     }
 }
 
+// What a banner may hold: all but the control characters other than a line's end and a tab.
 bool IsText(uint8_t byte) {
-    return (byte >= ' ' && byte <= '~') || byte == '\r' || byte == '\n' || byte == '\t';
+    return (byte >= ' ' && byte != 0x7F) || byte == '\r' || byte == '\n' || byte == '\t';
 }
 
 } // namespace

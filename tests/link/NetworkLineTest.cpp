@@ -225,6 +225,23 @@ TEST_F(NetworkLineTest, AServerThatClosesAfterItAnsweredLosesTheExchange) {
         << channel->Status().Message;
 }
 
+// A banner in another alphabet is no answer: the close after it is a close before any answer,
+// though without four Latin letters there is nothing to quote.
+TEST_F(NetworkLineTest, ABannerInAnotherAlphabetIsNoAnswer) {
+    TcpPeer peer([](int socket, const std::atomic<bool>&) {
+        ReceiveUntil(socket, Request, 5000);
+        SendAll(socket, "Порт занят\r\n");
+    });
+    auto channel = Channel(Address("tcp", peer.Port()));
+    channel->Open();
+    channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
+                   static_cast<int32_t>(Request.size()), true);
+    uint8_t answer[64] = {};
+    int32_t received = 0;
+    EXPECT_FALSE(channel->Read(answer, sizeof answer, received, ReplyMs, true));
+    EXPECT_EQ(-channel->Status().Code, LineClosedByServer) << channel->Status().Message;
+}
+
 // A name server that does not answer says nothing of the name: the message tells which it was.
 TEST_F(NetworkLineTest, ANameServerThatDoesNotAnswerIsNoUnknownName) {
     SilentNameServer names;
