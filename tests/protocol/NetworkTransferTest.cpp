@@ -2,6 +2,7 @@
 // TCP and in telnet RFC 2217 mode in front of the simulator's terminal, the simulator's own
 // Modbus TCP server, and a proxy that delays what it relays as a distant network would.
 #include "base/PortResolver.h"
+#include "link/NetworkSocket.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
@@ -36,6 +37,21 @@ TTerminalConfig Sample() {
     config.Script.Assign(std::vector<std::string>{" 04 01 02", " 04 03 04", " 00"});
     return config;
 }
+
+// The system's network, but each connection takes as long to make as over a distant network:
+// the handshake's round trip, which the proxy's own handshake on loopback does not have.
+class SlowHandshake : public NetworkSocket {
+public:
+    explicit SlowHandshake(uint32_t milliseconds) : Milliseconds(milliseconds) {}
+
+    int Connect(int fd, const sockaddr* address, socklen_t size) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+        return NetworkSocket::Connect(fd, address, size);
+    }
+
+private:
+    uint32_t Milliseconds;
+};
 
 class NetworkTransferTest : public ::testing::Test {
 protected:
@@ -126,13 +142,15 @@ TEST_F(NetworkTransferTest, ADistantLineGetsTheTimeItsAnswersTake) {
         const char* Scheme;
         int RoundTripMs;
         const char* Parameters;
+        uint32_t HandshakeMs; // what the connection's handshake measures
         const char* Ends;
     };
     const Case cases[] = {
-        {"tcp", 550, "", NoException},
-        {"modbus-tcp", 550, "", NoException},
-        {"rfc2217", 2400, "", "сервер не закончил согласование RFC 2217 в срок"},
-        {"rfc2217", 2400, "?timeout=2500", NoException},
+        {"tcp", 550, "", 0, NoException},
+        {"modbus-tcp", 550, "", 0, NoException},
+        {"rfc2217", 2400, "", 0, "сервер не закончил согласование RFC 2217 в срок"},
+        {"rfc2217", 2400, "?timeout=2500", 0, NoException},
+        {"rfc2217", 2400, "", 1200, NoException}, // a distant network, not a tunnel
     };
     test::Simulator sim;
     const uint16_t gatewayPort = test::FreeLoopbackPort();
@@ -148,6 +166,8 @@ TEST_F(NetworkTransferTest, ADistantLineGetsTheTimeItsAnswersTake) {
         const std::string address =
             scheme + "://127.0.0.1:" + std::to_string(proxy.Port()) + c.Parameters;
         SCOPED_TRACE(address);
+        SlowHandshake handshake(c.HandshakeMs);
+        const ScopedNetworkSocket seam(handshake);
         TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
         uint16_t value = 0;
         const std::string ended =
