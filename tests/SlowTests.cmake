@@ -32,6 +32,7 @@ set(DRAVIK_SLOW_TESTS
     LineWaitTest.APeerThatStreamsOverTheNetworkHoldsNoPurgeNoReadAndNoLog
     LogFaultTest.ALogThatCannotBeOpenedOrWrittenNeverDisturbsATransfer
     LogFaultTest.AReadOnlyFolderOrALogHeldByAnotherProgramNeverDisturbsATransfer
+    NetworkTransferTest.ADistantLineGetsTheTimeItsAnswersTake
     NetworkTransferTest.DistantLinesCarryATransfer
     NetworkTransferTest.EveryKindOfLineCarriesAWriteAndARead
     SoakTest.EveryCycleEndsInTheExactConfigurationOrItsMessage

@@ -20,7 +20,6 @@ constexpr TScheme Schemes[] = {
     {"modbus-tcp", TLineKind::ModbusTcp},
 };
 
-constexpr uint32_t MaxAllowanceMs = 60000; // a minute: beyond any network worth using
 constexpr uint32_t MaxUnit = 255;
 
 std::optional<uint32_t> Number(const std::string& text, uint32_t most) {
@@ -90,7 +89,7 @@ bool ReadParameters(const std::string& text, TLineAddress& address, std::string*
         const std::string name = item.substr(0, equals);
         const std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
         if (name == "timeout") {
-            address.ReplyAllowanceMs = Number(value, MaxAllowanceMs);
+            address.ReplyAllowanceMs = Number(value, TLineAddress::MostAllowanceMs);
             if (!address.ReplyAllowanceMs) {
                 Fail(fault, Cp1251("timeout должен быть от 0 до 60000 мс"));
                 return false;

@@ -17,6 +17,7 @@ enum class TLineKind {
 struct TLineAddress {
     static constexpr uint16_t ModbusTcpPort = 502;
     static constexpr uint8_t DefaultUnit = 32;
+    static constexpr uint32_t MostAllowanceMs = 60000; // a minute: beyond any network worth using
 
     TLineKind Kind = TLineKind::Serial;
     std::string Text; // as written

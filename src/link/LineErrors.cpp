@@ -6,7 +6,7 @@
 namespace dravik {
 
 bool IsLineError(int code) {
-    return code >= LineBadAddress && code <= LineStalled;
+    return code >= LineBadAddress && code <= LineEndlessNegotiation;
 }
 
 std::string LineErrorText(int code) {
@@ -23,6 +23,14 @@ std::string LineErrorText(int code) {
         return Cp1251("сервер не управляет портом по RFC 2217");
     case LineStalled:
         return Cp1251("адаптер не передал данные в линию за отведённое время");
+    case LineLostByServer:
+        return Cp1251("сервер закрыл соединение во время обмена");
+    case LineNameUnanswered:
+        return Cp1251("имя узла не удалось узнать: сервер имён не ответил");
+    case LineNegotiationTimeout:
+        return Cp1251("сервер не закончил согласование RFC 2217 в срок");
+    case LineEndlessNegotiation:
+        return Cp1251("сервер шлёт согласование без конца");
     default:
         return SystemText(code);
     }

@@ -13,6 +13,10 @@ enum TLineError : int {
     LineRefusedByServer,    // it sent a text (a banner) and closed
     LineNoPortControl,      // it does not take RFC 2217's COM-port control
     LineStalled,            // a serial device did not send what it was given within its bound
+    LineLostByServer,       // it closed the connection after it had answered: mid-exchange
+    LineNameUnanswered,     // the name server gave no answer in time
+    LineNegotiationTimeout, // RFC 2217's negotiation did not end within its bound
+    LineEndlessNegotiation, // a subnegotiation longer than any RFC 2217 has
 };
 
 bool IsLineError(int code);

@@ -37,21 +37,22 @@ void TModbusTcpLine::Encode(const uint8_t* frame, size_t count, TWireBytes& out)
     out.append(reinterpret_cast<const char*>(frame + 1), pdu);
 }
 
-void TModbusTcpLine::Decode(const uint8_t* bytes, size_t count) {
+int TModbusTcpLine::Decode(const uint8_t* bytes, size_t count) {
     Pending.append(reinterpret_cast<const char*>(bytes), count);
     while (Pending.size() >= MbapHeaderBytes) {
         const size_t length = Word(Pending, MbapLengthAt);
         if (Word(Pending, MbapProtocolAt) != 0 || length < 2 || length > MbapMostLength) {
             Pending.clear(); // no Modbus TCP header: nothing after it can be framed either
-            return;
+            return 0;
         }
         const size_t whole = MbapHeaderBytes - 1 + length;
         if (Pending.size() < whole) {
-            return;
+            return 0;
         }
         TakeAnswer(Pending.substr(0, whole));
         Pending.erase(0, whole);
     }
+    return 0;
 }
 
 // The answer to the request under way becomes the controller's RTU frame, a gateway's own

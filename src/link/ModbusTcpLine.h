@@ -29,7 +29,7 @@ public:
 
 protected:
     void Encode(const uint8_t* frame, size_t count, TWireBytes& out) override;
-    void Decode(const uint8_t* bytes, size_t count) override;
+    int Decode(const uint8_t* bytes, size_t count) override;
     void DropPartial() override { Pending.clear(); }
 
 private:

@@ -29,6 +29,9 @@ void AddByCode(const std::string& address, int error, bool lost, std::vector<std
                                "RFC 2217) на этом порту."));
         return;
     case ETIMEDOUT:
+        if (lost) {
+            break; // an open connection that stopped taking or giving bytes: lost, see below
+        }
         lines.push_back(Format(Cp1251("Сервер не ответил за %d с: проверьте, что он включён и "
                                       "доступен по сети (VPN, маршрут, межсетевой экран), "
                                       "например ping %s."),
@@ -44,11 +47,34 @@ void AddByCode(const std::string& address, int error, bool lost, std::vector<std
                                       "укажите IP-адрес."),
                                Host(address).c_str()));
         return;
+    case LineNameUnanswered:
+        lines.push_back(Format(Cp1251("Сервер имён не ответил, и узнать адрес %s не удалось: "
+                                      "проверьте подключение к сети или VPN и настройки DNS, "
+                                      "повторите позже или укажите IP-адрес."),
+                               Host(address).c_str()));
+        return;
     case LineRefusedByServer:
     case LineClosedByServer:
-        lines.push_back(Cp1251("Сервер закрыл соединение: чаще всего порт уже занят другим "
-                               "клиентом. Закройте ту программу или подождите её окончания; "
-                               "проверьте, сколько клиентов допускает сервер."));
+        lines.push_back(Cp1251("Сервер закрыл соединение, не ответив: чаще всего порт уже занят "
+                               "другим клиентом. Закройте ту программу или подождите её "
+                               "окончания; проверьте, сколько клиентов допускает сервер."));
+        return;
+    case LineLostByServer:
+        lines.push_back(Cp1251("Сервер закрыл соединение во время обмена, хотя до того "
+                               "отвечал: он перезапустился или сбился. Проверьте сервер и "
+                               "сеть, затем прочитайте контроллер снова, прежде чем "
+                               "записывать: команда могла остаться незавершённой."));
+        return;
+    case LineNegotiationTimeout:
+        lines.push_back(Cp1251("Сервер не закончил согласование RFC 2217 в срок: если сеть "
+                               "медленная (туннель, VPN), добавьте к адресу запас ответа "
+                               "?timeout=МС (например ?timeout=2000); если на этом порту не "
+                               "включён RFC 2217, включите его или пишите tcp://."));
+        return;
+    case LineEndlessNegotiation:
+        lines.push_back(Cp1251("Сервер шлёт согласование, которому нет конца: на этом порту не "
+                               "RFC 2217 или сервер неисправен. Проверьте адрес и порт; для "
+                               "порта в сыром режиме пишите tcp://."));
         return;
     case LineNoPortControl:
         lines.push_back(Cp1251("Сервер не управляет портом по RFC 2217: включите RFC 2217 на "

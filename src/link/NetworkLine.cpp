@@ -32,13 +32,24 @@ uint32_t SerialWireMs(size_t count) {
     return static_cast<uint32_t>((bits + LineBaud - 1) / LineBaud);
 }
 
+// A byte a banner may hold: printable, a line's end or a tab, or a letter of some 8-bit or
+// UTF-8 text. A device's frame always has a function code or an exception code among the other
+// control characters.
+bool IsBannerText(uint8_t byte) {
+    constexpr uint8_t Delete = 0x7F;
+    return (byte >= ' ' && byte != Delete) || byte == '\r' || byte == '\n' || byte == '\t';
+}
+
 bool Cancelled(const TCancellation* cancellation) {
     return cancellation != nullptr && cancellation->IsCancelled();
 }
 
 int ResolveError(int code) {
-    // A name that does not resolve, or no answer in time: the look-up itself failed.
-    return code == EAI_SYSTEM ? errno : LineNameNotFound;
+    // No answer in time (or a name server that could not answer) says nothing of the name.
+    if (code == EAI_SYSTEM) {
+        return errno;
+    }
+    return code == EAI_AGAIN ? LineNameUnanswered : LineNameNotFound;
 }
 
 } // namespace
@@ -56,12 +67,15 @@ int TNetworkLine::Open(const TDcb& dcb, const TCancellation* cancellation, TWire
     Ready.clear();
     Heard.clear();
     Answered = false;
+    Awaiting = false;
+    LateMs = 0;
     int error = Connect();
     if (error == 0) {
         SetOptions();
         error = Negotiate(dcb, sent, received);
     }
     if (error != 0) {
+        Unsettled = true;
         Close();
     }
     return error;
@@ -156,11 +170,23 @@ void TNetworkLine::SetOptions() {
     network.SetOption(Handle, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
 }
 
+// A graceful close would leave the kernel sending what is still queued, requests the program
+// has given up on, for as long as the connection lives: a write could land after it was
+// reported failed. A zero linger drops the queue and resets the connection instead, whenever
+// the last request is unanswered or the kernel still holds bytes the far end has not
+// acknowledged (an answer to an earlier attempt says nothing of the later ones).
 void TNetworkLine::Close() {
     if (Handle >= 0) {
-        CurrentNetworkSocket().Close(Handle);
+        NetworkSocket& network = CurrentNetworkSocket();
+        int queued = 0;
+        if (Unsettled || network.QueuedBytes(Handle, &queued) != 0 || queued > 0) {
+            const linger reset{1, 0};
+            network.SetOption(Handle, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        network.Close(Handle);
         Handle = -1;
     }
+    Unsettled = false;
     Ready.clear();
     DropPartial();
 }
@@ -178,7 +204,8 @@ int TNetworkLine::Read(uint8_t* buffer, size_t count, size_t& transferred, TWire
     transferred = std::min(count, Ready.size());
     std::copy_n(Ready.begin(), transferred, buffer);
     Ready.erase(Ready.begin(), Ready.begin() + static_cast<std::ptrdiff_t>(transferred));
-    Answered = Answered || transferred > 0;
+    Awaiting = Awaiting && transferred == 0;
+    LastReadAt = CurrentClock().TickCount();
     return transferred > 0 ? 0 : error;
 }
 
@@ -199,32 +226,50 @@ int TNetworkLine::ReceiveSome(TWireBytes& wire, int waitMs) {
         return 0;
     }
     if (n <= 0) {
-        // A server that said something and went away refused us; its close may come as a reset
-        // when it never read what we sent.
-        const bool closed = n == 0 || errno == ECONNRESET;
-        if (closed && !RefusalText().empty()) {
-            return LineRefusedByServer;
-        }
-        return n == 0 ? LineClosedByServer : errno;
+        Unsettled = true;
+        return ClosedError(n == 0 ? 0 : errno);
     }
     const auto got = static_cast<size_t>(n);
     wire.append(reinterpret_cast<const char*>(bytes.data()), got);
     const size_t before = Ready.size();
-    Decode(bytes.data(), got);
-    // Only data counts as what the far end said: telnet's negotiation is no text.
-    for (size_t i = before; !Answered && i < Ready.size() && Heard.size() < HeardBytes; ++i) {
-        Heard += static_cast<char>(Ready[i]);
+    const int error = Decode(bytes.data(), got);
+    Unsettled = Unsettled && Ready.size() == before; // an answer: what went out was taken
+    // Only data counts as what the far end said: telnet's negotiation is no text. Text alone is
+    // a banner; a control character is a device's answer.
+    for (size_t i = before; !Answered && i < Ready.size(); ++i) {
+        Answered = !IsBannerText(Ready[i]);
+        if (!Answered && Heard.size() < HeardBytes) {
+            Heard += static_cast<char>(Ready[i]);
+        }
     }
-    return 0;
+    Unsettled = Unsettled || error != 0;
+    return error;
+}
+
+// A close (error 0) or a reset of the connection: a server that said something before any
+// answer and went away refused us (its close may come as a reset when it never read what we
+// sent); one that had answered was lost in the middle of the exchange.
+int TNetworkLine::ClosedError(int error) const {
+    const bool closed = error == 0 || error == ECONNRESET;
+    if (closed && !Answered && !RefusalText().empty()) {
+        return LineRefusedByServer;
+    }
+    if (error != 0) {
+        return error;
+    }
+    return Answered ? LineLostByServer : LineClosedByServer;
 }
 
 int TNetworkLine::Write(const uint8_t* frame, size_t count, TWireBytes& wire) {
     TWireBytes out;
     Encode(frame, count, out);
+    Unsettled = true; // until its answer comes
     const int error = SendWire(out);
     if (error == 0) {
         wire += out;
         LastFrameWireMs = SerialWireMs(count);
+        SentAt = CurrentClock().TickCount();
+        Awaiting = true;
     }
     return error;
 }
@@ -247,10 +292,12 @@ int TNetworkLine::SendWire(const TWireBytes& bytes) {
             continue;
         }
         if (n < 0 && errno != EAGAIN) {
-            return errno == EPIPE ? LineClosedByServer : errno;
+            Unsettled = true;
+            return ClosedError(errno == EPIPE ? 0 : errno);
         }
         const uint32_t spent = clock.TickCount() - start;
         if (spent >= SendBoundMs) {
+            Unsettled = true;
             return ETIMEDOUT;
         }
         if (Cancelled(Cancel)) {
@@ -273,6 +320,9 @@ int TNetworkLine::Discard(TWireBytes& sent, TWireBytes& received) {
         before = received.size();
         error = ReceiveSome(received, 0);
     }
+    if (received.size() != start) {
+        NoteLateAnswer(CurrentClock().TickCount());
+    }
     Ready.clear();
     DropPartial();
     TWireBytes purge;
@@ -286,9 +336,23 @@ int TNetworkLine::Discard(TWireBytes& sent, TWireBytes& received) {
     return error;
 }
 
-uint32_t TNetworkLine::Allowance() const {
+// Bytes that come while a request is unanswered, after the master stopped reading for it, are
+// its answer come late: the time from the request is the network's real delay (a tunnel's far
+// side is not in the handshake that was measured), and every later reply waits as long.
+void TNetworkLine::NoteLateAnswer(uint32_t now) {
+    if (Awaiting && now - LastReadAt <= LateLookMs) {
+        LateMs = std::max(LateMs, std::min(now - SentAt, TLineAddress::MostAllowanceMs));
+    }
+    Awaiting = false;
+}
+
+uint32_t TNetworkLine::NetworkAllowanceMs() const {
     const uint32_t network = Address.ReplyAllowanceMs ? *Address.ReplyAllowanceMs : 2 * RoundTripMs;
-    return network + LastFrameWireMs;
+    return std::max(network, LateMs);
+}
+
+uint32_t TNetworkLine::Allowance() const {
+    return NetworkAllowanceMs() + LastFrameWireMs;
 }
 
 std::string TNetworkLine::Description() const {
@@ -297,13 +361,15 @@ std::string TNetworkLine::Description() const {
     return Format(
         Cp1251("Сетевая линия %s: %s, задержка соединения %d мс, запас ответа %d мс (%s)"),
         LineKindName(Address.Kind), Address.Text.c_str(), static_cast<int>(RoundTripMs),
-        static_cast<int>(Address.ReplyAllowanceMs ? *Address.ReplyAllowanceMs : 2 * RoundTripMs),
-        allowance.c_str());
+        static_cast<int>(NetworkAllowanceMs()), allowance.c_str());
 }
 
 // The printable part of what the far end said before any answer: a device server that refuses
 // a second client says so in a line of text before it closes.
 std::string TNetworkLine::RefusalText() const {
+    if (Answered) {
+        return {};
+    }
     std::string text;
     size_t letters = 0;
     for (const char c : Heard) {

@@ -1,8 +1,10 @@
 #include "link/NetworkSocket.h"
 
 #include <ctime>
+#include <linux/sockios.h>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace dravik {
@@ -81,6 +83,10 @@ ssize_t NetworkSocket::Receive(int fd, void* data, size_t size, int flags) {
 
 ssize_t NetworkSocket::Send(int fd, const void* data, size_t size, int flags) {
     return ::send(fd, data, size, flags);
+}
+
+int NetworkSocket::QueuedBytes(int fd, int* count) {
+    return ::ioctl(fd, SIOCOUTQ, count);
 }
 
 int NetworkSocket::Close(int fd) {

@@ -27,6 +27,8 @@ public:
     virtual int Poll(pollfd* fds, nfds_t count, int timeoutMs);
     virtual ssize_t Receive(int fd, void* data, size_t size, int flags);
     virtual ssize_t Send(int fd, const void* data, size_t size, int flags);
+    // ioctl SIOCOUTQ: the bytes the connection still holds, not sent or not acknowledged.
+    virtual int QueuedBytes(int fd, int* count);
     virtual int Close(int fd);
 };
 

@@ -86,6 +86,7 @@ int TRfc2217Line::Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& recei
     Say(Do, OptionBinary);
     Say(Do, OptionSuppressGoAhead);
     const uint32_t start = clock.TickCount();
+    const uint32_t bound = NegotiationBoundMs();
     uint32_t settingsSent = 0;
     bool settingsGone = false;
     int error = 0;
@@ -101,8 +102,10 @@ int TRfc2217Line::Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& recei
             Answers.clear();
         }
         const uint32_t spent = clock.TickCount() - start;
-        if (error == 0 && (Refused || spent >= NegotiationBoundMs)) {
+        if (error == 0 && Refused) {
             error = LineNoPortControl;
+        } else if (error == 0 && spent >= bound) {
+            error = LineNegotiationTimeout; // what the far end is, is not known
         } else if (error == 0 && Cancellation() != nullptr && Cancellation()->IsCancelled()) {
             error = ECANCELED;
         } else if (error == 0) {
@@ -114,6 +117,10 @@ int TRfc2217Line::Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& recei
         RoundTripMs = std::max(RoundTripMs, clock.TickCount() - settingsSent);
     }
     return error;
+}
+
+uint32_t TRfc2217Line::NegotiationBoundMs() const {
+    return NegotiationBaseMs + NegotiationExchanges * NetworkAllowanceMs();
 }
 
 bool TRfc2217Line::Settled() const {
@@ -139,49 +146,59 @@ void TRfc2217Line::Encode(const uint8_t* frame, size_t count, TWireBytes& out) {
     }
 }
 
-void TRfc2217Line::Decode(const uint8_t* bytes, size_t count) {
+int TRfc2217Line::Decode(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t byte = bytes[i];
-        switch (State) {
-        case TState::Data:
-            if (byte == Iac) {
-                State = TState::Command;
-            } else {
-                Ready.push_back(byte);
-            }
-            break;
-        case TState::Command:
+        Step(bytes[i]);
+        if (Sub.size() > LongestSubnegotiation) {
+            Sub.clear();
             State = TState::Data;
-            if (byte == Iac) {
-                Ready.push_back(byte);
-            } else if (byte >= Will && byte <= Dont) {
-                Verb = byte;
-                State = TState::Option;
-            } else if (byte == Sb) {
-                Sub.clear();
-                State = TState::Sub;
-            }
-            break;
-        case TState::Option:
-            OnOption(Verb, byte);
-            State = TState::Data;
-            break;
-        case TState::Sub:
-            if (byte == Iac) {
-                State = TState::SubCommand;
-            } else {
-                Sub += static_cast<char>(byte);
-            }
-            break;
-        case TState::SubCommand:
-            State = byte == Iac ? TState::Sub : TState::Data;
-            if (byte == Iac) {
-                Sub += static_cast<char>(byte);
-            } else if (byte == Se) {
-                OnSubnegotiation();
-            }
-            break;
+            return LineEndlessNegotiation;
         }
+    }
+    return 0;
+}
+
+// One byte through telnet's states: data to Ready, commands answered, subnegotiations gathered.
+void TRfc2217Line::Step(uint8_t byte) {
+    switch (State) {
+    case TState::Data:
+        if (byte == Iac) {
+            State = TState::Command;
+        } else {
+            Ready.push_back(byte);
+        }
+        break;
+    case TState::Command:
+        State = TState::Data;
+        if (byte == Iac) {
+            Ready.push_back(byte);
+        } else if (byte >= Will && byte <= Dont) {
+            Verb = byte;
+            State = TState::Option;
+        } else if (byte == Sb) {
+            Sub.clear();
+            State = TState::Sub;
+        }
+        break;
+    case TState::Option:
+        OnOption(Verb, byte);
+        State = TState::Data;
+        break;
+    case TState::Sub:
+        if (byte == Iac) {
+            State = TState::SubCommand;
+        } else {
+            Sub += static_cast<char>(byte);
+        }
+        break;
+    case TState::SubCommand:
+        State = byte == Iac ? TState::Sub : TState::Data;
+        if (byte == Iac) {
+            Sub += static_cast<char>(byte);
+        } else if (byte == Se) {
+            OnSubnegotiation();
+        }
+        break;
     }
 }
 

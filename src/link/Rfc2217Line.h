@@ -25,19 +25,28 @@ constexpr uint8_t Se = 240;
 // master.
 class TRfc2217Line : public TNetworkLine {
 public:
-    static constexpr uint32_t NegotiationBoundMs = 3000;
+    // Negotiation has this much, and a reply's network allowance for each of its two exchanges
+    // (the options, then the settings): a slow network or ?timeout=MS gives it longer.
+    static constexpr uint32_t NegotiationBaseMs = 3000;
+    static constexpr uint32_t NegotiationExchanges = 2;
+    // Longer than any subnegotiation RFC 2217 has: one that goes on is no COM-port control.
+    static constexpr size_t LongestSubnegotiation = 256;
 
     using TNetworkLine::TNetworkLine;
+
+    // How long negotiation may take on this connection.
+    uint32_t NegotiationBoundMs() const;
 
 protected:
     int Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& received) override;
     void Encode(const uint8_t* frame, size_t count, TWireBytes& out) override;
-    void Decode(const uint8_t* bytes, size_t count) override;
+    int Decode(const uint8_t* bytes, size_t count) override;
     void BeforeRequest(TWireBytes& out) override;
 
 private:
     enum class TState : uint8_t { Data, Command, Option, Sub, SubCommand };
 
+    void Step(uint8_t byte);
     void Say(uint8_t verb, uint8_t option);
     void OnOption(uint8_t verb, uint8_t option);
     void OnSubnegotiation();

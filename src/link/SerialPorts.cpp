@@ -131,6 +131,9 @@ void AddMappedDevices(const TRoot& root, const TPortResolver& resolver,
     }
 }
 
+// A network address that cannot be read, as its model: in the model's own encoding, UTF-8.
+constexpr const char* BadAddressModel = "неверный адрес";
+
 // The port map's network lines, one row per address with its numbers: the device list shows
 // them, `ports` lists them and the search probes them with the serial devices. Their state is
 // not looked at: that would mean connecting, which the probe does.
@@ -143,7 +146,7 @@ void AddNetworkLines(const TPortResolver& resolver, std::vector<TSerialPort>& po
         }
         TSerialPort& row = RowOf(ports, mapped);
         row.Numbers.push_back(number);
-        row.Model = address ? LineKindName(address->Kind) : Cp1251("неверный адрес");
+        row.Model = address ? LineKindName(address->Kind) : std::string(BadAddressModel);
     }
 }
 

@@ -13,7 +13,8 @@ namespace dravik {
 enum class TPortState { Free, NoAccess, Held };
 
 // One serial device present on the machine, as the connection dialog and `dravik_cli ports`
-// show it. The texts are Windows-1251.
+// show it. Why is Windows-1251, as every message; the names, the maker and the model are the
+// system's text as it gives them (UTF-8), and the edges print them as they are.
 struct TSerialPort {
     std::string Device; // the device file a name finally leads to: "/dev/ttyUSB0"
     std::string ById;   // its stable name under /dev/serial/by-id, if it has one

@@ -6,8 +6,9 @@ void TTcpLine::Encode(const uint8_t* frame, size_t count, TWireBytes& out) {
     out.assign(reinterpret_cast<const char*>(frame), count);
 }
 
-void TTcpLine::Decode(const uint8_t* bytes, size_t count) {
+int TTcpLine::Decode(const uint8_t* bytes, size_t count) {
     Ready.insert(Ready.end(), bytes, bytes + count);
+    return 0;
 }
 
 } // namespace dravik

@@ -12,7 +12,7 @@ public:
 
 protected:
     void Encode(const uint8_t* frame, size_t count, TWireBytes& out) override;
-    void Decode(const uint8_t* bytes, size_t count) override;
+    int Decode(const uint8_t* bytes, size_t count) override;
 };
 
 } // namespace dravik

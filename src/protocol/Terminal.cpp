@@ -115,6 +115,9 @@ void TTerminal::Transact(int32_t expected) {
         }
     }
     Channel->Purge();
+    // A line that failed under the last attempt is the cause, not the silence or the stray
+    // bytes it left (a device server's banner before it closes is no malformed answer).
+    Channel->Check(Channel->Status().Success);
     if (status == StatusTimeout && EchoAlone) {
         throw TReplyTimeout(true);
     }

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -65,6 +67,44 @@ int Exchange(const std::string& address, std::string* message = nullptr) {
     }
 }
 
+bool Ask(TComPortChannel& channel, uint32_t replyMs = ReplyMs) {
+    channel.Write(reinterpret_cast<const uint8_t*>(Request.data()),
+                  static_cast<int32_t>(Request.size()), true);
+    uint8_t answer[16] = {};
+    int32_t received = 0;
+    return channel.Read(answer, static_cast<int32_t>(Reply.size()), received, replyMs, true);
+}
+
+// How the peer saw the connection end: 0 for an orderly close, else its read's errno.
+int HowItEnded(int socket) {
+    constexpr int LookMs = 100;
+    constexpr int WaitMs = 5000;
+    pollfd wait{socket, POLLIN, 0};
+    for (int spent = 0; spent < WaitMs && ::poll(&wait, 1, LookMs) == 0; spent += LookMs) {
+    }
+    char byte = 0;
+    const ssize_t n = ::recv(socket, &byte, 1, MSG_DONTWAIT);
+    return n == 0 ? 0 : n < 0 ? errno : -1;
+}
+
+// A name server that never answers: every look-up runs out.
+class SilentNameServer : public NetworkSocket {
+public:
+    int Resolve(const char*, const char*, const addrinfo*, addrinfo**, int) override {
+        return EAI_AGAIN;
+    }
+};
+
+// The system's network, but the kernel says it still holds bytes the far end has not
+// acknowledged (requests of earlier attempts, behind a network that went away).
+class HeldQueue : public NetworkSocket {
+public:
+    int QueuedBytes(int, int* count) override {
+        *count = 1;
+        return 0;
+    }
+};
+
 class NetworkLineTest : public ::testing::Test {
 protected:
     TempDir Directory;
@@ -101,6 +141,12 @@ TEST_F(NetworkLineTest, EachFailureEndsWithItsOwnCode) {
         }
         ReceiveFor(socket, 2000);
     });
+    // Takes the port control, then one subnegotiation that never ends.
+    TcpPeer endless([](int socket, const std::atomic<bool>& stopping) {
+        SendAll(socket, std::string("\xFF\xFD\x2C\xFF\xFA\x2C", 6));
+        while (!stopping && SendAll(socket, std::string(512, 'x'))) {
+        }
+    });
     struct Case {
         std::string Address;
         std::vector<int> Codes; // any of them
@@ -115,6 +161,9 @@ TEST_F(NetworkLineTest, EachFailureEndsWithItsOwnCode) {
          "сервер отказал в соединении: «Port already in use»"},
         {Address("tcp", resetting.Port()), {ECONNRESET, LineClosedByServer}, "COM5 (tcp://"},
         {Address("tcp", silent.Port()), {1}, ""},
+        {Address("rfc2217", endless.Port()),
+         {LineEndlessNegotiation},
+         "сервер шлёт согласование без конца"},
         {"tcp://127.0.0.1", {LineBadAddress}, "адрес линии не разобран (нет порта 1..65535)"},
     };
     for (const Case& c : cases) {
@@ -124,6 +173,86 @@ TEST_F(NetworkLineTest, EachFailureEndsWithItsOwnCode) {
         EXPECT_NE(std::find(c.Codes.begin(), c.Codes.end(), code), c.Codes.end()) << code;
         EXPECT_NE(message.find(W(c.Says)), std::string::npos) << message;
     }
+}
+
+// A connection whose last request went unanswered, or that still holds bytes the far end has not
+// acknowledged, ends with a reset: what is queued on it is dropped, not sent after the program
+// gave up. One that got its answer and holds nothing closes in order.
+TEST_F(NetworkLineTest, AConnectionLeftWithoutItsAnswerEndsWithAReset) {
+    struct Case {
+        bool Answers;
+        bool Held;
+        int Ended;
+    };
+    for (const Case& c :
+         {Case{true, false, 0}, Case{false, false, ECONNRESET}, Case{true, true, ECONNRESET}}) {
+        SCOPED_TRACE(std::to_string(c.Answers) + std::to_string(c.Held));
+        const bool answers = c.Answers;
+        HeldQueue held;
+        std::optional<ScopedNetworkSocket> seam;
+        if (c.Held) {
+            seam.emplace(held);
+        }
+        std::atomic<int> ended{-2};
+        {
+            TcpPeer peer([&](int socket, const std::atomic<bool>&) {
+                ReceiveUntil(socket, Request, 5000);
+                if (answers) {
+                    SendAll(socket, Reply);
+                }
+                ended = HowItEnded(socket);
+            });
+            auto channel = Channel(Address("tcp", peer.Port()));
+            channel->Open();
+            EXPECT_EQ(Ask(*channel, answers ? ReplyMs : 50), answers);
+            channel.reset();
+        }
+        EXPECT_EQ(ended, c.Ended);
+    }
+}
+
+// A server that answered and then closed (a device server rebooting) lost the exchange: it did
+// not refuse us, and the message says so.
+TEST_F(NetworkLineTest, AServerThatClosesAfterItAnsweredLosesTheExchange) {
+    TcpPeer peer([](int socket, const std::atomic<bool>&) {
+        ReceiveUntil(socket, Request, 5000);
+        SendAll(socket, Reply);
+        ReceiveUntil(socket, Request, 5000);
+    });
+    auto channel = Channel(Address("tcp", peer.Port()));
+    channel->Open();
+    ASSERT_TRUE(Ask(*channel));
+    EXPECT_FALSE(Ask(*channel));
+    EXPECT_EQ(-channel->Status().Code, LineLostByServer);
+    EXPECT_NE(channel->Status().Message.find(W("сервер закрыл соединение во время обмена")),
+              std::string::npos)
+        << channel->Status().Message;
+}
+
+// A banner in another alphabet is no answer: the close after it is a close before any answer,
+// though without four Latin letters there is nothing to quote.
+TEST_F(NetworkLineTest, ABannerInAnotherAlphabetIsNoAnswer) {
+    TcpPeer peer([](int socket, const std::atomic<bool>&) {
+        ReceiveUntil(socket, Request, 5000);
+        SendAll(socket, "Порт занят\r\n");
+    });
+    auto channel = Channel(Address("tcp", peer.Port()));
+    channel->Open();
+    channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
+                   static_cast<int32_t>(Request.size()), true);
+    uint8_t answer[64] = {};
+    int32_t received = 0;
+    EXPECT_FALSE(channel->Read(answer, sizeof answer, received, ReplyMs, true));
+    EXPECT_EQ(-channel->Status().Code, LineClosedByServer) << channel->Status().Message;
+}
+
+// A name server that does not answer says nothing of the name: the message tells which it was.
+TEST_F(NetworkLineTest, ANameServerThatDoesNotAnswerIsNoUnknownName) {
+    SilentNameServer names;
+    const ScopedNetworkSocket seam(names);
+    std::string message;
+    EXPECT_EQ(Exchange("tcp://gw.example:4001", &message), LineNameUnanswered);
+    EXPECT_NE(message.find(W("сервер имён не ответил")), std::string::npos) << message;
 }
 
 // A read on a silent connection stops when the command is cancelled, as on a serial line: the

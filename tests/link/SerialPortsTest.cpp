@@ -136,7 +136,7 @@ TEST(SerialPorts, ListsThePortMapsNetworkLinesAfterTheDevices) {
     EXPECT_EQ(ports[0].Model, "RFC 2217");
     EXPECT_EQ(ports[0].State, TPortState::Free);
     EXPECT_EQ(ports[1].Model, "Modbus TCP");
-    EXPECT_EQ(ports[2].Model, Cp1251("неверный адрес"));
+    EXPECT_EQ(ports[2].Model, "неверный адрес"); // UTF-8, as the kernel's models are
 }
 
 TEST(SerialPorts, TellsWhatKeepsAUserFromADevice) {

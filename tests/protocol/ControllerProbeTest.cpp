@@ -237,6 +237,31 @@ TEST_F(ControllerProbeTest, ALineThatStreamsOrStallsEndsItsProbe) {
     }
 }
 
+// A device server that refuses a second client says so and closes, before the request or after
+// it: the one attempt of a probe reports the refusal with its advice, as a command does, and
+// takes the banner for no malformed answer and the close for no silence.
+TEST_F(ControllerProbeTest, ADeviceServersRefusalIsReportedAsARefusal) {
+    const std::string banner = "Port already in use\r\n";
+    for (const bool afterRequest : {false, true}) {
+        SCOPED_TRACE(afterRequest);
+        TcpPeer server([&](int socket, const std::atomic<bool>&) {
+            if (afterRequest) {
+                ReceiveFor(socket, 200);
+            }
+            SendAll(socket, banner);
+        });
+        const TProbeResult result =
+            ProbeController("tcp://127.0.0.1:" + std::to_string(server.Port()), 5);
+        EXPECT_FALSE(result.Answered);
+        EXPECT_NE(result.Message.find(W("сервер отказал в соединении: «Port already in use»")),
+                  std::string::npos)
+            << result.Message;
+        ASSERT_EQ(result.Advice.size(), 2u);
+        EXPECT_EQ(result.Advice[1].rfind(W("Сервер закрыл соединение, не ответив"), 0), 0u)
+            << result.Advice[1];
+    }
+}
+
 TEST_F(ControllerProbeTest, ProbesNothingOnceCancelled) {
     PseudoTerminal first;
     PseudoTerminal second;

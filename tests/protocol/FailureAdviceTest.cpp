@@ -229,11 +229,16 @@ TEST_F(FailureAdviceTest, ANetworkLineSaysWhatToCheckForEachFailure) {
         {ETIMEDOUT, false, "Сервер не ответил за 3 с"},
         {EHOSTUNREACH, false, "Нет пути к узлу"},
         {LineNameNotFound, false, "Имя gw.example не найдено"},
-        {LineRefusedByServer, true, "Сервер закрыл соединение: чаще всего порт уже занят"},
-        {LineClosedByServer, true, "Сервер закрыл соединение: чаще всего порт уже занят"},
+        {LineNameUnanswered, false, "Сервер имён не ответил, и узнать адрес gw.example"},
+        {LineRefusedByServer, true, "Сервер закрыл соединение, не ответив: чаще всего порт"},
+        {LineClosedByServer, true, "Сервер закрыл соединение, не ответив: чаще всего порт"},
+        {LineLostByServer, true, "Сервер закрыл соединение во время обмена, хотя до того"},
         {LineNoPortControl, false, "Сервер не управляет портом по RFC 2217"},
+        {LineNegotiationTimeout, false, "Сервер не закончил согласование RFC 2217 в срок"},
+        {LineEndlessNegotiation, false, "Сервер шлёт согласование, которому нет конца"},
         {LineBadAddress, false, "Адрес пишется так"},
         {ECONNRESET, true, "Соединение прервалось во время обмена"},
+        {ETIMEDOUT, true, "Соединение прервалось во время обмена"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Error);

@@ -2,6 +2,7 @@
 // TCP and in telnet RFC 2217 mode in front of the simulator's terminal, the simulator's own
 // Modbus TCP server, and a proxy that delays what it relays as a distant network would.
 #include "base/PortResolver.h"
+#include "link/NetworkSocket.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/ExceptionAnswer.h"
 #include "protocol/FailureAdvice.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,21 @@ TTerminalConfig Sample() {
     return config;
 }
 
+// The system's network, but each connection takes as long to make as over a distant network:
+// the handshake's round trip, which the proxy's own handshake on loopback does not have.
+class SlowHandshake : public NetworkSocket {
+public:
+    explicit SlowHandshake(uint32_t milliseconds) : Milliseconds(milliseconds) {}
+
+    int Connect(int fd, const sockaddr* address, socklen_t size) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+        return NetworkSocket::Connect(fd, address, size);
+    }
+
+private:
+    uint32_t Milliseconds;
+};
+
 class NetworkTransferTest : public ::testing::Test {
 protected:
     test::TempDir Dir;
@@ -49,12 +66,14 @@ protected:
         TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
         ASSERT_EQ(MessageOf([&] { WriteConfig(terminal, Sample()); }), NoException);
         TTerminalConfig read;
-        // ser2net resets a connection that comes while it still closes the serial port of the
-        // one before; a user who meets that tries again, and so does the test, a few times.
+        // ser2net resets or refuses («Port already in use») a connection that comes while it
+        // still closes the serial port of the one before; a user who meets that tries again, and
+        // so does the test, a few times.
         std::string failure;
         for (int attempt = 0; attempt < ReconnectAttempts; ++attempt) {
             failure = MessageOf([&] { ReadConfig(terminal, read); });
-            if (failure.find("Connection reset by peer") == std::string::npos) {
+            if (failure.find("Connection reset by peer") == std::string::npos &&
+                failure.find("Port already in use") == std::string::npos) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(ReconnectPauseMs));
@@ -162,6 +181,50 @@ TEST_F(NetworkTransferTest, AGatewaysOwnRefusalsAreReadByWhatTheyMean) {
         }
         terminal.Disconnect();
         EXPECT_EQ(requests, c.requests);
+    }
+}
+
+// Through a local tunnel the handshake measures no delay: the first answer comes after its
+// attempt gave up, and tells the line how long to wait from then on. RFC 2217's negotiation
+// takes two exchanges: it runs out (and says so) over a long round trip, unless ?timeout= gives
+// it the time.
+TEST_F(NetworkTransferTest, ADistantLineGetsTheTimeItsAnswersTake) {
+    struct Case {
+        const char* Scheme;
+        int RoundTripMs;
+        const char* Parameters;
+        uint32_t HandshakeMs; // what the connection's handshake measures
+        const char* Ends;
+    };
+    const Case cases[] = {
+        {"tcp", 550, "", 0, NoException},
+        {"modbus-tcp", 550, "", 0, NoException},
+        {"rfc2217", 2400, "", 0, "сервер не закончил согласование RFC 2217 в срок"},
+        {"rfc2217", 2400, "?timeout=2500", 0, NoException},
+        {"rfc2217", 2400, "", 1200, NoException}, // a distant network, not a tunnel
+    };
+    test::Simulator sim;
+    const uint16_t gatewayPort = test::FreeLoopbackPort();
+    test::Simulator gateway({"--tcp", std::to_string(gatewayPort)});
+    for (const Case& c : cases) {
+        const std::string scheme = c.Scheme;
+        const bool telnet = scheme == "rfc2217";
+        std::unique_ptr<Ser2net> server;
+        if (scheme != "modbus-tcp") {
+            server = std::make_unique<Ser2net>(sim.Link(), telnet);
+        }
+        test::DelayProxy proxy(server ? server->Port() : gatewayPort, c.RoundTripMs);
+        const std::string address =
+            scheme + "://127.0.0.1:" + std::to_string(proxy.Port()) + c.Parameters;
+        SCOPED_TRACE(address);
+        SlowHandshake handshake(c.HandshakeMs);
+        const ScopedNetworkSocket seam(handshake);
+        TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
+        uint16_t value = 0;
+        const std::string ended =
+            MessageOf([&] { terminal.ReadRegisters(ScriptStart, 1, &value); });
+        terminal.Disconnect();
+        EXPECT_NE(ended.find(W(c.Ends)), std::string::npos) << ended;
     }
 }
 

@@ -83,6 +83,20 @@ TEST_F(PortCommandsTest, PortsListsTheMappedLinesWithTheirNumbersAndStates) {
                   Final(Busy.Link()) + " held " + HeldBy() + "\n");
 }
 
+// A network line of the map is listed with its kind, an address that cannot be read with what
+// it is, in UTF-8 like every other text of the output: the JSON is read by a strict parser.
+TEST_F(PortCommandsTest, PortsListsTheMapsNetworkLinesInUtf8) {
+    std::ofstream("network.ini") << "[ports]\r\ncom9=udp://nowhere:1\r\n"
+                                    "com10=rfc2217://10.0.0.7:4001\r\n";
+    const CliRun table = Cli("ports --settings network.ini");
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("неверный адрес"), std::string::npos) << table.out;
+    const CliRun json = Cli("ports --json --settings network.ini");
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(JsonFields("port device model", 9, 10),
+              "9 udp://nowhere:1 неверный адрес\n10 rfc2217://10.0.0.7:4001 RFC 2217\n");
+}
+
 TEST_F(PortCommandsTest, ScanFindsTheSimulatorAndReportsTheOthers) {
     const CliRun scan = Cli("scan --settings ports.ini");
     EXPECT_EQ(scan.status, 0) << scan.err;
