@@ -3,6 +3,7 @@
 #include "base/HomeOwner.h"
 
 #include "base/FileSystem.h"
+#include "support/ScopedVariable.h"
 #include "support/TempFolder.h"
 
 #include <cerrno>
@@ -52,29 +53,6 @@ private:
     bool Root;
 };
 
-// Sets HOME for one test and puts back what was there.
-class TScopedHome {
-public:
-    explicit TScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) {
-            Previous = old;
-        }
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    ~TScopedHome() {
-        if (Previous) {
-            ::setenv("HOME", Previous->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-    TScopedHome(const TScopedHome&) = delete;
-    TScopedHome& operator=(const TScopedHome&) = delete;
-
-private:
-    std::optional<std::string> Previous;
-};
-
 TEST(HomeOwnerTest, RootsNewFileInAnotherUsersHomeGoesToThatUser) {
     const test::TTempFolder machine;
     const std::string home = machine.File("home/tech");
@@ -101,7 +79,7 @@ TEST(HomeOwnerTest, RootsNewFileInAnotherUsersHomeGoesToThatUser) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TScopedHome scopedHome(c.homeVariable);
+        const test::TScopedVariable scopedHome("HOME", c.homeVariable);
         TRecordingOwners files(c.homeVariable, c.root);
         const ScopedFileSystem useFiles(files);
         EXPECT_EQ(GiveToHomeOwner(Fd, c.folder), 0);

@@ -3,6 +3,7 @@
 #include "base/FileSystem.h"
 #include "config/Settings.h"
 #include "support/Files.h"
+#include "support/ScopedVariable.h"
 #include "support/TempFolder.h"
 
 #include <cerrno>
@@ -21,33 +22,8 @@
 namespace dravik {
 namespace {
 
+using test::TScopedVariable;
 using test::TTempFolder;
-
-// Sets or unsets an environment variable for one test and puts back what was there.
-class TScopedVariable {
-public:
-    TScopedVariable(const char* name, const std::optional<std::string>& value) : Name(name) {
-        if (const char* old = std::getenv(name)) {
-            Previous = old;
-        }
-        Set(value);
-    }
-    ~TScopedVariable() { Set(Previous); }
-    TScopedVariable(const TScopedVariable&) = delete;
-    TScopedVariable& operator=(const TScopedVariable&) = delete;
-
-private:
-    void Set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(Name, value->c_str(), 1);
-        } else {
-            ::unsetenv(Name);
-        }
-    }
-
-    const char* Name;
-    std::optional<std::string> Previous;
-};
 
 // The tests run as any user, root included, for whom every folder is writable: the folders a user
 // may not write are named to the seam instead.

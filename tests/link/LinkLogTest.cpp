@@ -5,6 +5,7 @@
 #include "link/ComPortChannel.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
+#include "support/ScopedVariable.h"
 #include "support/TestUsers.h"
 
 #include <cerrno>
@@ -434,29 +435,6 @@ TEST_F(LinkLogTest, AFolderUnderAnOldNameKeepsEveryGenerationAndTheBlockSaysWhy)
     }
 }
 
-// Sets HOME for one test and puts back what was there.
-class TScopedHome {
-public:
-    explicit TScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) {
-            Previous = old;
-        }
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    ~TScopedHome() {
-        if (Previous) {
-            ::setenv("HOME", Previous->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-    TScopedHome(const TScopedHome&) = delete;
-    TScopedHome& operator=(const TScopedHome&) = delete;
-
-private:
-    std::optional<std::string> Previous;
-};
-
 // A log the program makes is its user's alone, as the state folder (0700) keeps the others;
 // made by root in another user's home (sudo -E, su without -) it is that user's, so that their
 // next run may write it. A log that was there keeps its owner.
@@ -472,7 +450,7 @@ TEST_F(LinkLogTest, ALogMadeIsTheUsersAloneAndInAnotherUsersHomeThatUsers) {
         GTEST_SKIP() << "only root makes files in another user's home";
     }
     std::filesystem::remove(LogName);
-    TScopedHome home(Directory.Path());
+    test::TScopedVariable home("HOME", Directory.Path());
     ASSERT_EQ(::chown(Directory.Path().c_str(), users.FirstId(), users.GroupId()), 0);
     Logger().reset();
     ASSERT_EQ(::stat(LogName, &info), 0);
@@ -486,7 +464,7 @@ TEST_F(LinkLogTest, ALogMadeIsTheUsersAloneAndInAnotherUsersHomeThatUsers) {
     EXPECT_EQ(info.st_uid, users.SecondId()) << "a log that was there keeps its owner";
 
     std::filesystem::remove(LogName);
-    TScopedHome elsewhere("/nonexistent-home");
+    test::TScopedVariable elsewhere("HOME", "/nonexistent-home");
     Logger().reset();
     ASSERT_EQ(::stat(LogName, &info), 0);
     EXPECT_EQ(info.st_uid, maker) << "outside the home the log stays its maker's";
@@ -517,7 +495,7 @@ private:
 
 // A log that cannot be given to the home's owner is not kept: root's file would shut them out.
 TEST_F(LinkLogTest, ALogThatCannotBeGivenToTheHomesOwnerIsNotMade) {
-    TScopedHome home(Directory.Path());
+    test::TScopedVariable home("HOME", Directory.Path());
     TRootWhoCannotGiveAway files(Directory.Path());
     ScopedFileSystem useFiles(files);
     auto channel = Logger();
