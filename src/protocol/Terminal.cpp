@@ -24,6 +24,7 @@ constexpr int32_t DefaultReplyTimeout = 500; // ms of silence that ends every re
 constexpr uint32_t RetryPause = 100;         // ms
 constexpr uint32_t CancelLookMs = 20;        // how often a pause looks at the cancellation flag
 
+constexpr int32_t StatusSuccess = 0;
 constexpr int32_t StatusTimeout = -1;
 constexpr int32_t StatusMalformed = -2;
 
@@ -116,8 +117,12 @@ void TTerminal::Transact(int32_t expected) {
     }
     Channel->Purge();
     // A line that failed under the last attempt is the cause, not the silence or the stray
-    // bytes it left (a device server's banner before it closes is no malformed answer).
-    Channel->Check(Channel->Status().Success);
+    // bytes it left (a device server's banner before it closes is no malformed answer). A line
+    // lost after a good answer (in a write's quiet pause) leaves the answer good: the next
+    // exchange meets the failure, and the block stays acknowledged.
+    if (status != StatusSuccess) {
+        Channel->Check(Channel->Status().Success);
+    }
     if (status == StatusTimeout && EchoAlone) {
         throw TReplyTimeout(true);
     }
@@ -166,7 +171,7 @@ int32_t TTerminal::Attempt(int32_t expected) {
     reader.SkipEcho(sent.data(), size);
     const int32_t status = ReceiveAnswer(reader, expected);
     EchoAlone = reader.EchoAlone();
-    if (status == 0 && IsWrite()) {
+    if (status == StatusSuccess && IsWrite()) {
         // The controller may be storing what it took: nothing goes to it before the line has
         // been quiet for the reply timeout, and whatever comes meanwhile is logged and dropped.
         Channel->LimitReads(QuietPauseBound(ReplyTimeout));

@@ -8,6 +8,7 @@
 #include "protocol/FailureAdvice.h"
 #include "protocol/Terminal.h"
 #include "support/Files.h"
+#include "support/Frames.h"
 #include "support/Messages.h"
 #include "support/Ser2net.h"
 #include "support/Simulator.h"
@@ -182,6 +183,24 @@ TEST_F(NetworkTransferTest, AGatewaysOwnRefusalsAreReadByWhatTheyMean) {
         terminal.Disconnect();
         EXPECT_EQ(requests, c.requests);
     }
+}
+
+// A device server that closes the connection in a write's quiet pause, after the controller
+// acknowledged the block, leaves that block acknowledged: the exchange succeeds and the next one
+// meets the lost line.
+TEST_F(NetworkTransferTest, ALineLostAfterAGoodAnswerLeavesTheBlockAcknowledged) {
+    const std::vector<uint8_t> answer = test::Framed(test::HexBytes("20 10 00 20 00 01"));
+    test::TcpPeer server([&](int socket, const std::atomic<bool>&) {
+        test::ReceiveFor(socket, 200);
+        test::SendAll(socket, std::string(answer.begin(), answer.end()));
+    }); // the connection ends with the script
+    const std::string address = "tcp://127.0.0.1:" + std::to_string(server.Port());
+    TTerminal terminal({.Port = 5, .Resolver = FixedDevice(address)});
+    const uint16_t mask = 5;
+    EXPECT_EQ(MessageOf([&] { terminal.WriteRegisters(32, 1, &mask); }), NoException);
+    uint16_t value = 0;
+    EXPECT_NE(MessageOf([&] { terminal.ReadRegisters(32, 1, &value); }), NoException);
+    terminal.Disconnect();
 }
 
 // Through a local tunnel the handshake measures no delay: the first answer comes after its
