@@ -31,7 +31,7 @@ constexpr std::array Codes{
     TCode{IllegalAddress, "недопустимый адрес данных", "Неверный адрес"},
     TCode{IllegalValue, "недопустимое значение данных", "Неверное значение"},
     TCode{ExceptionDeviceFailure, "отказ устройства", "Отказ устройства"},
-    TCode{ExceptionAcknowledge, "запрос принят, выполняется", nullptr},
+    TCode{ExceptionAcknowledge, "запрос принят, выполняется", "Устройство занято"},
     TCode{ExceptionBusy, "устройство занято", "Устройство занято"},
     TCode{MemoryParity, "ошибка чётности памяти", nullptr},
     TCode{GatewayPathUnavailable, "шлюз: нет пути к устройству", "Шлюз: нет пути к устройству"},
@@ -71,6 +71,7 @@ std::string ExceptionAdvice(int32_t code) {
         return "Контроллер не смог выполнить запрос (внутренний сбой). Выключите и включите его "
                "питание, затем прочитайте конфигурацию снова; если отказ повторяется, контроллер "
                "нужно проверить.";
+    case ExceptionAcknowledge: // still carrying out a request: asked again as busy is
     case ExceptionBusy:
         return Format("Контроллер занят другой работой (например, сохраняет данные) и просит "
                       "повторить позже; программа повторяет запрос с растущими паузами, %d с в "

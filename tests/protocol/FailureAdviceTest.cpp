@@ -276,7 +276,7 @@ TEST(PortFailure, ALineThatGoesUnderATransferIsLost) {
 // names the gateway the port leads to.
 TEST_F(FailureAdviceTest, ARefusalIsNamedAndAdvisedInTheTrafficViewsWords) {
     const TPortResolver gateway = [](int32_t) { return std::string("modbus-tcp://10.0.0.7:502"); };
-    for (const uint8_t code : std::vector<uint8_t>{1, 2, 3, 4, 6, 10, 11}) {
+    for (const uint8_t code : std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 10, 11}) {
         SCOPED_TRACE(static_cast<int>(code));
         const std::string meaning =
             FrameMeaning(test::Framed({0x20, 0x90, code}), TFrameDirection::Received);
@@ -294,6 +294,8 @@ TEST_F(FailureAdviceTest, ARefusalIsNamedAndAdvisedInTheTrafficViewsWords) {
                       W("Устройство по адресу 32 не знает регистров контроллера: вероятно, это "
                         "другой прибор или прошивка другой версии. Проверьте, что выбран порт "
                         "контроллера.")}));
+    // Still carrying out a request is asked again as busy is, and ends with busy's words.
+    EXPECT_EQ(ExceptionMessage(5), W("Устройство занято"));
 }
 
 TEST_F(FailureAdviceTest, OtherFailuresGetNone) {
