@@ -104,9 +104,10 @@ void AddMissingAdvice(const TAdviceHost& host, const TPortResolver& resolver,
     }
     lines.push_back(Cp1251("Последовательные порты этого компьютера:"));
     for (const TSerialPort& present : ports) {
-        const std::string adapter = present.Maker +
-                                    (present.Maker.empty() || present.Model.empty() ? "" : " ") +
-                                    present.Model;
+        // The maker and model come in UTF-8, as the kernel and the device list keep them.
+        const std::string adapter =
+            Cp1251(present.Maker + (present.Maker.empty() || present.Model.empty() ? "" : " ") +
+                   present.Model);
         const std::string line =
             Format("  %s: %s", PortNumbersText(present).c_str(), present.Device.c_str());
         lines.push_back(adapter.empty() ? line : line + " (" + adapter + ")");

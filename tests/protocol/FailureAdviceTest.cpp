@@ -125,6 +125,9 @@ TEST_F(FailureAdviceTest, AMissingDeviceListsThePortsPresentOrSaysThereAreNone) 
     Host.Root = emptyMachine.Path();
     EXPECT_EQ(Advice(ENOENT, "", 200).back(),
               W("Последовательных портов на этом компьютере не найдено."));
+    // A network line of the map that cannot be read is listed in the advice's own encoding.
+    Resolver = [](int32_t n) { return n == 40 ? std::string("tcp://x") : ""; };
+    EXPECT_EQ(Advice(ENOENT, "/dev/ttyUSB1", 34).back(), W("  COM40: tcp://x (неверный адрес)"));
 }
 
 // A device named on the command line stands for every number; the machine's ports are still
