@@ -49,6 +49,9 @@ int ResolveError(int code) {
     if (code == EAI_SYSTEM) {
         return errno;
     }
+    if (code == EAI_CANCELED) {
+        return ECANCELED;
+    }
     return code == EAI_AGAIN ? LineNameUnanswered : LineNameNotFound;
 }
 
@@ -90,7 +93,7 @@ int TNetworkLine::Connect() {
     const uint32_t start = CurrentClock().TickCount();
     const std::string service = std::to_string(Address.Port);
     const int resolved = network.Resolve(Address.Host.c_str(), service.c_str(), &hints, &found,
-                                         static_cast<int>(ConnectBoundMs));
+                                         static_cast<int>(ConnectBoundMs), Cancel);
     if (resolved != 0) {
         return ResolveError(resolved);
     }

@@ -1,5 +1,7 @@
 #include "link/NetworkSocket.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <linux/sockios.h>
 #include <memory>
@@ -20,12 +22,34 @@ struct TLookUp {
 };
 
 constexpr long NsPerMs = 1000000;
-constexpr int MsPerSecond = 1000;
+constexpr long CancelLookMs = 20; // how often a look-up's wait looks at the cancellation
+
+// Waits for the look-up in short slices, so that a cancellation is seen within one: EAI_AGAIN
+// once timeoutMs have passed, EAI_CANCELED once cancelled, 0 once it has ended. What
+// gai_suspend says of a slice is not trusted alone (a wake-up without the look-up's end comes
+// back as EAI_SYSTEM): the look-up's own state decides.
+int AwaitLookUp(gaicb* list[], int timeoutMs, const TCancellation* cancellation) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (::gai_error(list[0]) == EAI_INPROGRESS) {
+        if (cancellation != nullptr && cancellation->IsCancelled()) {
+            return EAI_CANCELED;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            return EAI_AGAIN;
+        }
+        const timespec slice{0, std::min<long>(left, CancelLookMs) * NsPerMs};
+        ::gai_suspend(list, 1, &slice);
+    }
+    return 0;
+}
 
 } // namespace
 
 int NetworkSocket::Resolve(const char* host, const char* service, const addrinfo* hints,
-                           addrinfo** result, int timeoutMs) {
+                           addrinfo** result, int timeoutMs, const TCancellation* cancellation) {
     auto lookUp = std::make_unique<TLookUp>();
     lookUp->Host = host;
     lookUp->Service = service;
@@ -37,16 +61,21 @@ int NetworkSocket::Resolve(const char* host, const char* service, const addrinfo
     if (const int started = ::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr); started != 0) {
         return started;
     }
-    const timespec bound{timeoutMs / MsPerSecond, (timeoutMs % MsPerSecond) * NsPerMs};
-    int waited = 0;
-    while ((waited = ::gai_suspend(list, 1, &bound)) == EAI_INTR) {
-    }
-    if (waited == EAI_AGAIN && ::gai_cancel(&lookUp->Request) == EAI_NOTCANCELED) {
+    const int waited = AwaitLookUp(list, timeoutMs, cancellation);
+    const bool givenUp = waited == EAI_AGAIN || waited == EAI_CANCELED;
+    if (givenUp && ::gai_cancel(&lookUp->Request) == EAI_NOTCANCELED) {
         (void)lookUp.release(); // the look-up still runs and writes into it: left to it
-        return EAI_AGAIN;
+        return waited;
     }
     const int outcome = ::gai_error(&lookUp->Request);
+    if (outcome == 0 && waited == EAI_CANCELED) {
+        ::freeaddrinfo(lookUp->Request.ar_result); // it ended, but no one waits for it now
+        return EAI_CANCELED;
+    }
     if (outcome != 0) {
+        if (waited == EAI_CANCELED) {
+            return EAI_CANCELED;
+        }
         return outcome == EAI_INPROGRESS || outcome == EAI_CANCELED ? EAI_AGAIN : outcome;
     }
     *result = lookUp->Request.ar_result;

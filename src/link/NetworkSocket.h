@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cancellation.h"
 #include "base/ScopedSeam.h"
 
 #include <netdb.h>
@@ -15,10 +16,11 @@ namespace dravik {
 class NetworkSocket {
 public:
     virtual ~NetworkSocket() = default;
-    // getaddrinfo, ended after timeoutMs with EAI_AGAIN: a name server that does not answer
-    // must not hold the connection.
+    // getaddrinfo, ended after timeoutMs with EAI_AGAIN, or within CancelLookMs of a
+    // cancellation with EAI_CANCELED: a name server that does not answer must not hold the
+    // connection, nor the user who gave up on it.
     virtual int Resolve(const char* host, const char* service, const addrinfo* hints,
-                        addrinfo** result, int timeoutMs);
+                        addrinfo** result, int timeoutMs, const TCancellation* cancellation);
     virtual void FreeResolved(addrinfo* result);          // freeaddrinfo
     virtual int Open(int domain, int type, int protocol); // socket
     virtual int Connect(int fd, const sockaddr* address, socklen_t size);

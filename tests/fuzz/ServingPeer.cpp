@@ -16,7 +16,8 @@ TServingPeer::TServingPeer(const uint8_t* data, size_t size, size_t piece, bool 
 }
 
 // One IPv4 address; the line never reads it but to connect, which always succeeds.
-int TServingPeer::Resolve(const char*, const char*, const addrinfo* hints, addrinfo** result, int) {
+int TServingPeer::Resolve(const char*, const char*, const addrinfo* hints, addrinfo** result, int,
+                          const TCancellation*) {
     auto* found = new addrinfo{};
     auto* where = new sockaddr_in{};
     where->sin_family = AF_INET;

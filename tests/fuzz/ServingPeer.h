@@ -30,7 +30,7 @@ public:
     void Sleep(uint32_t milliseconds) override { Tick += milliseconds; }
 
     int Resolve(const char* host, const char* service, const addrinfo* hints, addrinfo** result,
-                int timeoutMs) override;
+                int timeoutMs, const TCancellation* cancellation) override;
     void FreeResolved(addrinfo* result) override;
     int Open(int domain, int type, int protocol) override;
     int Connect(int fd, const sockaddr* address, socklen_t size) override;

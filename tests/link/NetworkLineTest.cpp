@@ -13,9 +13,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -90,7 +97,8 @@ int HowItEnded(int socket) {
 // A name server that never answers: every look-up runs out.
 class SilentNameServer : public NetworkSocket {
 public:
-    int Resolve(const char*, const char*, const addrinfo*, addrinfo**, int) override {
+    int Resolve(const char*, const char*, const addrinfo*, addrinfo**, int,
+                const TCancellation*) override {
         return EAI_AGAIN;
     }
 };
@@ -253,6 +261,71 @@ TEST_F(NetworkLineTest, ANameServerThatDoesNotAnswerIsNoUnknownName) {
     std::string message;
     EXPECT_EQ(Exchange("tcp://gw.example:4001", &message), LineNameUnanswered);
     EXPECT_NE(message.find(W("сервер имён не ответил")), std::string::npos) << message;
+}
+
+// What a look-up in a namespace of its own with a name server that never answers gave:
+// 0 when the cancellation ended it, NoNamespace when the namespace could not be made.
+constexpr int NoNamespace = 77;
+
+// In this process's own network and mount namespaces: loopback up, a name server on it that
+// takes every question and answers none, and a resolv.conf that names it.
+int LookUpBeforeASilentNameServer() {
+    if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return NoNamespace;
+    }
+    const int control = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq loopback{};
+    std::strcpy(loopback.ifr_name, "lo");
+    ::ioctl(control, SIOCGIFFLAGS, &loopback);
+    loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
+    const int names = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(53);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char conf[] = "/tmp/dravik-resolv-XXXXXX";
+    const int file = ::mkstemp(conf);
+    const std::string line = "nameserver 127.0.0.1\n";
+    if (::ioctl(control, SIOCSIFFLAGS, &loopback) != 0 ||
+        ::bind(names, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || file < 0 ||
+        ::write(file, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+        ::mount(conf, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+        return NoNamespace;
+    }
+    TCancellation cancellation;
+    std::thread user([&cancellation] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancellation.Cancel();
+    });
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int resolved = SystemNetworkSocket().Resolve("controller.example", "4001", &hints, &found,
+                                                       60000, &cancellation);
+    user.join();
+    ::unlink(conf);
+    return resolved == EAI_CANCELED ? 0 : 1;
+}
+
+// A look-up that its name server leaves unanswered ends on the user's cancellation, not after
+// its bound: Ctrl+C or «Прервать» while a name is being looked up stops the command.
+TEST(NameLookUpTest, ACancellationEndsALookUpThatIsNeverAnswered) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a namespace of the test's own needs root";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(LookUpBeforeASilentNameServer());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NoNamespace) {
+        GTEST_SKIP() << "this machine gives the test no namespace of its own";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the look-up ran out its bound";
 }
 
 // A read on a silent connection stops when the command is cancelled, as on a serial line: the
