@@ -30,7 +30,7 @@ std::string LineErrorText(int code) {
     case LineNegotiationTimeout:
         return Cp1251("сервер не закончил согласование RFC 2217 в срок");
     case LineEndlessNegotiation:
-        return Cp1251("сервер шлёт согласование без конца");
+        return Cp1251("сервер шлёт байты без конца, не закончив согласование RFC 2217");
     default:
         return SystemText(code);
     }

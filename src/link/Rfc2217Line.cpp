@@ -36,6 +36,9 @@ constexpr uint8_t ControlNoFlow = 1;
 constexpr uint8_t PurgeBoth = 3; // the far end's receive and transmit buffers
 constexpr uint32_t AllSettings = (1u << (SetControl - SetBaudRate + 1)) - 1;
 constexpr int ByteBits = 8;
+// Negotiation takes a few hundred bytes at most; a far end that sends more before it is done
+// streams something else (a talking port, a wrong service) and must not fill memory or the log.
+constexpr size_t NegotiationWireBytes = 4096;
 
 void Subnegotiation(uint8_t command, const TWireBytes& value, TWireBytes& out) {
     out += {static_cast<char>(Iac), static_cast<char>(Sb), static_cast<char>(OptionComPort),
@@ -90,6 +93,7 @@ int TRfc2217Line::Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& recei
     uint32_t settingsSent = 0;
     bool settingsGone = false;
     int error = 0;
+    const size_t receivedBefore = received.size();
     while (error == 0 && !Settled()) {
         if (PortControl && !settingsGone) {
             Answers += Settings(dcb);
@@ -104,6 +108,8 @@ int TRfc2217Line::Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& recei
         const uint32_t spent = clock.TickCount() - start;
         if (error == 0 && Refused) {
             error = LineNoPortControl;
+        } else if (error == 0 && received.size() - receivedBefore > NegotiationWireBytes) {
+            error = LineEndlessNegotiation;
         } else if (error == 0 && spent >= bound) {
             error = LineNegotiationTimeout; // what the far end is, is not known
         } else if (error == 0 && Cancellation() != nullptr && Cancellation()->IsCancelled()) {

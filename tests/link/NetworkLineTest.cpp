@@ -155,6 +155,12 @@ TEST_F(NetworkLineTest, EachFailureEndsWithItsOwnCode) {
         while (!stopping && SendAll(socket, std::string(512, 'x'))) {
         }
     });
+    // Takes the port control, then talks without end as a port bridged to a busy bus would.
+    TcpPeer talking([](int socket, const std::atomic<bool>& stopping) {
+        SendAll(socket, std::string("\xFF\xFD\x2C", 3));
+        while (!stopping && SendAll(socket, std::string(512, 'x'))) {
+        }
+    });
     struct Case {
         std::string Address;
         std::vector<int> Codes; // any of them
@@ -171,7 +177,10 @@ TEST_F(NetworkLineTest, EachFailureEndsWithItsOwnCode) {
         {Address("tcp", silent.Port()), {1}, ""},
         {Address("rfc2217", endless.Port()),
          {LineEndlessNegotiation},
-         "сервер шлёт согласование без конца"},
+         "сервер шлёт байты без конца, не закончив согласование RFC 2217"},
+        {Address("rfc2217", talking.Port()),
+         {LineEndlessNegotiation},
+         "сервер шлёт байты без конца, не закончив согласование RFC 2217"},
         {"tcp://127.0.0.1", {LineBadAddress}, "адрес линии не разобран (нет порта 1..65535)"},
     };
     for (const Case& c : cases) {
