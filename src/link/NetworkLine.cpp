@@ -318,12 +318,14 @@ int TNetworkLine::SendWire(const TWireBytes& bytes) {
 int TNetworkLine::Discard(TWireBytes& sent, TWireBytes& received) {
     int error = 0;
     const size_t start = received.size();
+    const size_t dataBefore = Ready.size();
     for (size_t before = SIZE_MAX;
          error == 0 && received.size() != before && received.size() - start < DiscardReadBytes;) {
         before = received.size();
         error = ReceiveSome(received, 0);
     }
-    if (received.size() != start) {
+    if (Ready.size() != dataBefore) {
+        // Data, not telnet's own talk, came after the attempt gave up: its answer, late.
         NoteLateAnswer(CurrentClock().TickCount());
     }
     Ready.clear();

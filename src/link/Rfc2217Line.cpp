@@ -118,8 +118,9 @@ int TRfc2217Line::Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& recei
             error = ReceiveSome(received, ReadRequestMs);
         }
     }
-    if (error == 0) {
+    if (error == 0 && settingsGone) {
         // The settings went to the far port and back: the round trip as the answers will see it.
+        // (A server that confirmed them before they went out measured nothing.)
         RoundTripMs = std::max(RoundTripMs, clock.TickCount() - settingsSent);
     }
     return error;

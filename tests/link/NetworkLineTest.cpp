@@ -5,7 +5,9 @@
 #include "LinkTestSupport.h"
 #include "base/Cancellation.h"
 #include "link/ComPortChannel.h"
+#include "link/LineAddress.h"
 #include "link/LineErrors.h"
+#include "link/LineFactory.h"
 #include "link/NetworkSocket.h"
 #include "link/PortFailure.h"
 #include "support/Messages.h"
@@ -335,6 +337,45 @@ TEST(NameLookUpTest, ACancellationEndsALookUpThatIsNeverAnswered) {
         GTEST_SKIP() << "this machine gives the test no namespace of its own";
     }
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the look-up ran out its bound";
+}
+
+// A device server that confirms the COM-port settings, then answers every request with a
+// modem-state notice alone, 300 ms late: telnet's own talk, no data.
+void NoticesOnly(int socket, const std::atomic<bool>& stopping) {
+    std::string confirmations("\xFF\xFD\x2C", 3); // it takes the port control
+    for (const std::string& setting :
+         {std::string("\x65\x00\x00\x4B\x00", 5), std::string("\x66\x08"), std::string("\x67\x01"),
+          std::string("\x68\x01"), std::string("\x69\x01")}) {
+        confirmations += std::string("\xFF\xFA\x2C", 3) + setting + "\xFF\xF0";
+    }
+    SendAll(socket, confirmations);
+    while (!stopping) {
+        if (ReceiveUntil(socket, Request, 200).find(Request) != std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            SendAll(socket, std::string("\xFF\xFA\x2C\x6B\x00\xFF\xF0", 7));
+        }
+    }
+}
+
+// Only data that comes after its attempt gave up is a late answer: telnet's talk in the purge
+// says nothing of how long answers take, and leaves the reply allowance as it was.
+TEST_F(NetworkLineTest, TelnetTalkInAPurgeIsNoLateAnswer) {
+    TcpPeer server(NoticesOnly);
+    const std::unique_ptr<TLine> line =
+        MakeLine(*ParseLineAddress(Address("rfc2217", server.Port())));
+    TWireBytes sent;
+    TWireBytes received;
+    ASSERT_EQ(line->Open(TerminalLine(), nullptr, sent, received), 0);
+    ASSERT_EQ(line->Write(reinterpret_cast<const uint8_t*>(Request.data()), Request.size(), sent),
+              0);
+    uint8_t answer[16] = {};
+    size_t transferred = 0;
+    ASSERT_EQ(line->Read(answer, sizeof answer, transferred, received, 100), 0);
+    const uint32_t allowance = line->Allowance();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the notice comes meanwhile
+    received.clear();
+    ASSERT_EQ(line->Discard(sent, received), 0);
+    EXPECT_EQ(line->Allowance(), allowance) << received.size() << " bytes in the purge";
 }
 
 // A read on a silent connection stops when the command is cancelled, as on a serial line: the
