@@ -108,6 +108,10 @@ int FileSystem::RenameAt(int fromFolder, const char* from, int toFolder, const c
     return ::renameat(fromFolder, from, toFolder, to);
 }
 
+int FileSystem::RenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+    return ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
+}
+
 int FileSystem::UnlinkAt(int folder, const char* name, int flags) {
     return ::unlinkat(folder, name, flags);
 }

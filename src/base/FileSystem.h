@@ -43,6 +43,8 @@ public:
     virtual ssize_t ReadLinkAt(int folder, const char* name, char* buffer, size_t size);
     virtual int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     virtual int RenameAt(int fromFolder, const char* from, int toFolder, const char* to);
+    // renameat2 with RENAME_NOREPLACE: fails with EEXIST rather than replace a file.
+    virtual int RenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
     virtual int UnlinkAt(int folder, const char* name, int flags);      // unlinkat(2)
     virtual ssize_t ReadEntries(int folder, void* buffer, size_t size); // getdents64(2)
     virtual int ChangeOwner(int fd, uid_t owner, gid_t group);          // fchown(2)

@@ -195,10 +195,15 @@ int LinkInPlace(int folder, const std::string& target, TTemporaryFile& file) {
     if (file.Unnamed) {
         return LinkUnder(folder, target, file) == 0 ? CloseLinkedIn(folder, target, file) : errno;
     }
-    if (files.LinkAt(folder, file.Name.c_str(), folder, target.c_str(), 0) != 0) {
+    if (files.LinkAt(folder, file.Name.c_str(), folder, target.c_str(), 0) == 0) {
+        files.UnlinkAt(folder, file.Name.c_str(), 0);
+    } else if (errno != EPERM && errno != EOPNOTSUPP) {
+        return errno;
+    } else if (files.RenameAtNoReplace(folder, file.Name.c_str(), folder, target.c_str()) != 0) {
+        // A file system without hard links (vfat, exFAT): a rename that never replaces a file is
+        // as exclusive as the link.
         return errno;
     }
-    files.UnlinkAt(folder, file.Name.c_str(), 0);
     file.Name.clear();
     return CloseLinkedIn(folder, target, file);
 }

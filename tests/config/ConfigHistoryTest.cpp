@@ -57,6 +57,10 @@ public:
         Before(to);
         return Base::RenameAt(fromFolder, from, toFolder, to);
     }
+    int RenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to) override {
+        Before(to);
+        return Base::RenameAtNoReplace(fromFolder, from, toFolder, to);
+    }
 
 private:
     void Before(const char* to) {
@@ -174,16 +178,27 @@ TEST_F(ConfigHistoryTest, KeepsOnlyTheNewestCopies) {
     EXPECT_TRUE(std::filesystem::exists(History() + "/mine.cfg"));
 }
 
+// A file system without hard links, as vfat or exFAT: linking a file in is not permitted.
+class TNoHardLinks : public test::TNoUnnamedFiles {
+public:
+    int LinkAt(int, const char*, int, const char*, int) override {
+        errno = EPERM;
+        return -1;
+    }
+};
+
 TEST_F(ConfigHistoryTest, ANameAnotherRunTookMeanwhileIsNeverOverwritten) {
-    for (const bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files");
+    for (const char* kind : {"unnamed temporary files", "named temporary files", "no hard links"}) {
+        SCOPED_TRACE(kind);
         std::filesystem::remove_all(History());
         std::filesystem::create_directories(History());
         std::unique_ptr<FileSystem> files;
-        if (unnamed) {
+        if (kind == std::string("unnamed temporary files")) {
             files = std::make_unique<TAnotherRunFirst<FileSystem>>(History());
-        } else {
+        } else if (kind == std::string("named temporary files")) {
             files = std::make_unique<TAnotherRunFirst<test::TNoUnnamedFiles>>(History());
+        } else {
+            files = std::make_unique<TAnotherRunFirst<TNoHardLinks>>(History());
         }
         const ScopedFileSystem use(*files);
         const std::string kept = KeepInHistory(History(), Sample(), 1, "", THistoryReason::Read);
