@@ -147,6 +147,21 @@ int CloseLinkedIn(int folder, const std::string& target, TTemporaryFile& file) {
     return error;
 }
 
+// Puts the named file name in under target, never over a file there: a hard link, then the
+// name let go; on a file system without hard links (vfat, exFAT) a rename that never replaces a
+// file, as exclusive as the link. Gives 0 or the errno.
+int LinkOrMoveIn(int folder, const std::string& target, const std::string& name) {
+    FileSystem& files = CurrentFileSystem();
+    if (files.LinkAt(folder, name.c_str(), folder, target.c_str(), 0) == 0) {
+        files.UnlinkAt(folder, name.c_str(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) {
+        return errno;
+    }
+    return files.RenameAtNoReplace(folder, name.c_str(), folder, target.c_str()) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 int CreateTemporary(int folder, const std::string& target, bool forNew, TTemporaryFile& file) {
@@ -191,18 +206,11 @@ int PutInPlace(int folder, const std::string& target, bool replacing, TTemporary
 }
 
 int LinkInPlace(int folder, const std::string& target, TTemporaryFile& file) {
-    FileSystem& files = CurrentFileSystem();
     if (file.Unnamed) {
         return LinkUnder(folder, target, file) == 0 ? CloseLinkedIn(folder, target, file) : errno;
     }
-    if (files.LinkAt(folder, file.Name.c_str(), folder, target.c_str(), 0) == 0) {
-        files.UnlinkAt(folder, file.Name.c_str(), 0);
-    } else if (errno != EPERM && errno != EOPNOTSUPP) {
-        return errno;
-    } else if (files.RenameAtNoReplace(folder, file.Name.c_str(), folder, target.c_str()) != 0) {
-        // A file system without hard links (vfat, exFAT): a rename that never replaces a file is
-        // as exclusive as the link.
-        return errno;
+    if (const int error = LinkOrMoveIn(folder, target, file.Name); error != 0) {
+        return error;
     }
     file.Name.clear();
     return CloseLinkedIn(folder, target, file);
