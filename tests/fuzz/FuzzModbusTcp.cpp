@@ -1,5 +1,5 @@
 // A gateway that answers a request with anything: the master gets exactly the answers to its own
-// transaction that are not the gateway's own "no answer" (exceptions 10 and 11), each as the RTU
+// transaction, the gateway's own refusals (exceptions 10 and 11) among them, each as the RTU
 // frame the controller would have sent, and nothing made up. A header that cannot be Modbus
 // ends the framing: what came before it is still handed over whole.
 //
@@ -29,9 +29,6 @@ constexpr uint16_t OurTransaction = 1;
 constexpr size_t Header = 7;
 constexpr size_t LeastLength = 2;
 constexpr size_t MostLength = 254;
-constexpr uint8_t ExceptionBit = 0x80;
-constexpr uint8_t GatewayPath = 10;
-constexpr uint8_t GatewayTarget = 11;
 constexpr int ByteBits = 8;
 
 void Expect(bool condition) {
@@ -60,9 +57,7 @@ std::string Expected(const uint8_t* stream, size_t size, bool& whole) {
             break;
         }
         const uint8_t* pdu = stream + at + Header;
-        const bool silent = (pdu[0] & ExceptionBit) != 0 && length > LeastLength &&
-                            (pdu[1] == GatewayPath || pdu[1] == GatewayTarget);
-        if (Word(stream + at) == OurTransaction && !silent) {
+        if (Word(stream + at) == OurTransaction) {
             std::string frame(1, static_cast<char>(Address));
             frame.append(reinterpret_cast<const char*>(pdu), length - 1);
             const uint16_t crc =
