@@ -110,9 +110,12 @@ EOF
   bound ends them; the fifth gets its echo a byte at a time and the answer 100 ms before its
   bound; after a good write answer a 0x00 every 100 ms fills the quiet pause to its bound. The
   statement is computed from `AttemptBound` and `QuietPauseBound` as docs/design.md gives it:
-  the requests' wire time and the program's own waits. A measurement sits 1–2 % under it: the
-  answers come 100 ms before their bounds, and a pseudo-terminal spends no wire time on the
-  requests.
+  the requests' wire time and the program's own waits. Its refused answers are followed by the
+  100 ms pause; a controller that answered busy instead would have each exchange's pauses grow
+  to the busy back-off's 3.0 s, 2.6 s more per exchange (32.4 s for a read, 112.4 s for the
+  write), which docs/design.md states and these rows do not measure. A measurement sits 1–2 %
+  under it: the answers come 100 ms before their bounds, and a pseudo-terminal spends no wire
+  time on the requests.
 - mbpoll reads the same three blocks, one process per block, as a user would run it by hand.
   Beside the restore it writes the blocks a write sends, with the same values, then reads the
   three back, one process each. mbpoll sends a single register by function 6, which the
