@@ -298,10 +298,15 @@ int LookUpBeforeASilentNameServer() {
     char conf[] = "/tmp/dravik-resolv-XXXXXX";
     const int file = ::mkstemp(conf);
     const std::string line = "nameserver 127.0.0.1\n";
-    if (::ioctl(control, SIOCSIFFLAGS, &loopback) != 0 ||
-        ::bind(names, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || file < 0 ||
-        ::write(file, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
-        ::mount(conf, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+    const bool ready =
+        ::ioctl(control, SIOCSIFFLAGS, &loopback) == 0 &&
+        ::bind(names, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 && file >= 0 &&
+        ::write(file, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+        ::mount(conf, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+    if (file >= 0) {
+        ::unlink(conf); // the mount holds the file; nothing is left in /tmp whatever happened
+    }
+    if (!ready) {
         return NoNamespace;
     }
     TCancellation cancellation;
@@ -315,7 +320,6 @@ int LookUpBeforeASilentNameServer() {
     const int resolved = SystemNetworkSocket().Resolve("controller.example", "4001", &hints, &found,
                                                        60000, &cancellation);
     user.join();
-    ::unlink(conf);
     return resolved == EAI_CANCELED ? 0 : 1;
 }
 
