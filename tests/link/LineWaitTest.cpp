@@ -229,22 +229,27 @@ TEST_F(LineWaitTest, ADrainThatNeverEndsFailsAtItsBoundOrOnACancellation) {
     }
 }
 
+// On a line that talks without end, purges and reads to silence each end within their bounds,
+// and the cancellation ends a read over the talking line as over a silent one.
+void ExpectNothingHeldBy(TComPortChannel& channel, TCancellation& cancel) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto start = SteadyClock::now();
+        channel.Purge();
+        EXPECT_LT(SteadyClock::now() - start, Generous);
+        EXPECT_LT(ReadToSilence(channel), Generous);
+    }
+    channel.Purge();
+    cancel.Cancel();
+    uint8_t byte = 0;
+    int32_t got = 0;
+    EXPECT_THROW(channel.Read(&byte, 1, got, 500, true), TCancelled);
+}
+
 TEST_F(LineWaitTest, APeerThatStreamsOnASerialLineHoldsNoPurgeNoReadAndNoLog) {
     auto channel = Opened();
     {
         StreamingPeer peer(Peer.MasterFd());
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const auto start = SteadyClock::now();
-            channel->Purge();
-            EXPECT_LT(SteadyClock::now() - start, Generous);
-            EXPECT_LT(ReadToSilence(*channel), Generous);
-        }
-        channel->Purge();
-        // The cancellation ends a read over the talking line as over a silent one.
-        Cancel.Cancel();
-        uint8_t byte = 0;
-        int32_t got = 0;
-        EXPECT_THROW(channel->Read(&byte, 1, got, 500, true), TCancelled);
+        ExpectNothingHeldBy(*channel, Cancel);
     }
     channel.reset();
     EXPECT_TRUE(Logged(CutLineStart));
@@ -264,17 +269,7 @@ TEST_F(LineWaitTest, APeerThatStreamsOverTheNetworkHoldsNoPurgeNoReadAndNoLog) {
         channel->Dcb = TerminalLine();
         channel->Cancellation = &Cancel;
         channel->Open();
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const auto start = SteadyClock::now();
-            channel->Purge();
-            EXPECT_LT(SteadyClock::now() - start, Generous);
-            EXPECT_LT(ReadToSilence(*channel), Generous);
-        }
-        channel->Purge();
-        Cancel.Cancel();
-        uint8_t byte = 0;
-        int32_t got = 0;
-        EXPECT_THROW(channel->Read(&byte, 1, got, 500, true), TCancelled);
+        ExpectNothingHeldBy(*channel, Cancel);
         channel.reset();
         EXPECT_TRUE(Logged(CutLineStart));
         EXPECT_LT(LogSize(), MostLoggedBytes);
