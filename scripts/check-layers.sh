@@ -2,7 +2,9 @@
 # The layer rule for includes: a file of src/<layer> or tests/<layer> includes only headers of
 # its own layer and the layers below it (tests also tests/support), and only ui and app include
 # Qt. The libraries' link lines keep sources within the rule; this keeps headers too, since
-# src/ is one include root for every layer.
+# src/ is one include root for every layer. A layer's sources for one system
+# (src/platform/<system>/<layer>) belong to that layer and may also include what their system's
+# folder holds for it and the layers below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,12 +36,17 @@ for layer in "${!allowed[@]}"; do
             esac
             top=${included%%/*}
             [ "$root" = tests ] && [ "$top" = support ] && continue
+            if [ "$top" = platform ]; then
+                top=$(cut -d/ -f3 <<<"$included")
+                [ -d "src/$top" ] || top=platform
+            fi
             [ -d "src/$top" ] || continue
             if [[ " ${allowed[$layer]} " != *" $top "* ]]; then
                 echo "$file:$line: $layer includes $included"
                 status=1
             fi
-        done < <(scripts/list-sources.sh "$root/$layer/*.cpp" "$root/$layer/*.h" | xargs -0 -r grep -nH '^#include')
+        done < <(scripts/list-sources.sh "$root/$layer/*.cpp" "$root/$layer/*.h" \
+            "$root/platform/*/$layer/*.cpp" "$root/platform/*/$layer/*.h" | xargs -0 -r grep -nH '^#include')
     done
 done
 exit "$status"

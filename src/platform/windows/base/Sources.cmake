@@ -1,0 +1,3 @@
+# The Windows side of the bottom layer.
+set(system_sources
+    WindowsError.cpp)
