@@ -1,3 +1,4 @@
 # The Windows side of the bottom layer.
 set(system_sources
+    WideText.cpp
     WindowsError.cpp)
