@@ -1,0 +1,6 @@
+# The POSIX side of the bottom layer.
+set(system_sources
+    Cp1251.cpp
+    MessageLanguage.cpp
+    SystemClock.cpp
+    SystemErrorText.cpp)
