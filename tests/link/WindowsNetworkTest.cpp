@@ -309,7 +309,9 @@ TEST(WindowsNetworkTest, ALookUpEndsAtItsBoundOrOnTheCancellation) {
 }
 
 // A connect that the far end does not take (its backlog is full, so its handshake goes
-// unanswered) ends on the cancellation, well before the connection's bound.
+// unanswered, as Linux under Wine leaves it) ends on the cancellation, well before the
+// connection's bound. A system that refuses a connection its backlog has no room for shows no
+// connect under way.
 TEST(WindowsNetworkTest, ACancellationEndsAConnectUnderWay) {
     StartWinsock();
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -329,12 +331,17 @@ TEST(WindowsNetworkTest, ACancellationEndsAConnectUnderWay) {
     const auto line = LineTo<TTcpLine>("tcp://127.0.0.1:" + std::to_string(PortOf(listener)));
     TLateCancel user(300ms);
     const auto start = Clock::now();
-    EXPECT_EQ(Open(*line, &user.Cancellation), ECANCELED);
-    EXPECT_LT(Clock::now() - start, 300ms + 10 * NetworkSocket::CancelLookMs * 1ms);
+    const int opened = Open(*line, &user.Cancellation);
+    const auto spent = Clock::now() - start;
     for (const SOCKET client : queued) {
         ::closesocket(client);
     }
     ::closesocket(listener);
+    if (opened == ECONNREFUSED) {
+        GTEST_SKIP() << "this system refuses a connection its listener's backlog has no room for";
+    }
+    EXPECT_EQ(opened, ECANCELED);
+    EXPECT_LT(spent, 300ms + 10 * NetworkSocket::CancelLookMs * 1ms);
 }
 
 } // namespace
