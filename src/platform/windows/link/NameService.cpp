@@ -1,7 +1,7 @@
 #include "platform/windows/link/NameService.h"
 
 #include <cstring>
-#include <winsock2.h> // before windows.h, which it completes
+#include <winsock2.h> // before ws2tcpip.h, which builds on it
 #include <ws2tcpip.h>
 
 namespace dravik {
