@@ -65,6 +65,11 @@ constexpr std::array ErrorPairs{
     TErrorPair{WSAEAFNOSUPPORT, EAFNOSUPPORT},
     TErrorPair{WSAEMSGSIZE, EMSGSIZE},
     TErrorPair{WSAENOBUFS, ENOBUFS},
+    TErrorPair{WSAENETRESET, ENETRESET},
+    TErrorPair{WSAESHUTDOWN, EPIPE},
+    TErrorPair{WSAENOTSOCK, ENOTSOCK},
+    TErrorPair{WSAEOPNOTSUPP, EOPNOTSUPP},
+    TErrorPair{WSAENOPROTOOPT, ENOPROTOOPT},
 };
 
 } // namespace

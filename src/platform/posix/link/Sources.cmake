@@ -1,0 +1,3 @@
+# The POSIX side of the link.
+set(system_sources
+    NetworkSocket.cpp)
