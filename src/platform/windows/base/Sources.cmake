@@ -1,4 +1,6 @@
 # The Windows side of the bottom layer.
 set(system_sources
+    Console.cpp
+    UserInterrupts.cpp
     WideText.cpp
     WindowsError.cpp)
