@@ -19,8 +19,8 @@ constexpr DWORD ConsoleChunk = 8192;
 constexpr DWORD MaxTransfer = 1u << 30;
 // How often a wait for a pipe's input looks for bytes; an interrupt ends it at once.
 constexpr DWORD PipePollMs = 50;
-// A console's read that Ctrl+C ends returns before the handler's thread has run: the time the
-// handler gets to say so.
+// A console's read that Ctrl+C ends returns no bytes, maybe before the handler's thread has run:
+// the time the handler gets to say so.
 constexpr DWORD HandlerLagMs = 200;
 
 DWORD StandardHandleOf(TStandardStream stream) {
@@ -170,8 +170,8 @@ TInputChunk ReadStandardInputChunk(char* buffer, size_t size) {
         }
         return {.Error = error == ERROR_OPERATION_ABORTED ? EINTR : ErrnoOf(error)};
     }
-    if (got == 0 && calls.IsConsole(input) && Interrupted(HandlerLagMs)) {
-        return {.Error = EINTR};
+    if (got == 0 && Interrupted(calls.IsConsole(input) ? HandlerLagMs : 0)) {
+        return {.Error = EINTR}; // no end of input: the read that Ctrl+C cut short
     }
     return {.Count = got};
 }
