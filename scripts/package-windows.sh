@@ -27,7 +27,7 @@ cp build/windows-release/bin/dravik_cli.exe "${stage}/"
 notepad_text LICENSE >"${stage}/LICENSE.txt"
 notepad_text data/windows/readme-ru.txt >"${stage}/readme.txt"
 # The same sources give the same zip: the files dated by the last commit, no extra attributes.
-touch -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)" "${stage}"/*
+touch -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)" "${stage}" "${stage}"/*
 (cd build/windows-release && zip -X -q -r "${zip}" "${name}")
 echo "Built ${zip}:"
 unzip -l "${zip}"
