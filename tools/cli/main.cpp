@@ -266,6 +266,7 @@ int Run(const TOptions& o) {
 TOptions ParseArguments(int argc, char** argv) {
     std::vector<std::string> arguments = ProgramArguments(argc, argv);
     std::vector<char*> pointers;
+    pointers.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         pointers.push_back(argument.data());
     }
