@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, and only the missing ones,
-# so that a second run costs seconds.
+# so that a second run costs seconds. The Windows build takes MinGW-w64 and GoogleTest's sources;
+# its tests run under Wine (wine64, console programs only: no display needed).
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
     librsvg2-bin desktop-file-utils appstream groff-base dpkg-dev shared-mime-info
     debhelper fakeroot lintian devscripts
     bash-completion
+    g++-mingw-w64-x86-64-posix googletest wine64 zip
 )
 
 sudo=""

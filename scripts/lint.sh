@@ -13,7 +13,7 @@ echo "=== lint: layers"
 scripts/check-layers.sh
 
 echo "=== lint: shellcheck"
-shellcheck scripts/*.sh bench/*.sh tests/tools/*.sh .ci/run
+shellcheck scripts/*.sh bench/*.sh tests/tools/*.sh tests/windows/*.sh .ci/run
 shellcheck -s bash data/completion/dravik_cli
 
 echo "=== lint: clang-tidy"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the house style, then builds and runs the whole suite twice: a normal build and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on the first failure.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the Windows build under Wine. Exits
+# non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,9 @@ for preset in dev dev-asan; do
     echo "=== ${preset}: configure, build, test"
     cmake --workflow --preset "${preset}"
 done
+
+echo "=== windows: dravik_cli built with MinGW-w64 and tested under Wine"
+scripts/test-windows.sh
 
 echo "=== the installed menu entry, metadata and manual pages"
 scripts/lint-desktop.sh build/dev

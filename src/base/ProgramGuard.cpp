@@ -1,21 +1,26 @@
 #include "base/ProgramGuard.h"
 
+#include "base/Console.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace dravik {
 namespace {
 
 constexpr int ExitFailed = 1;
 
-// Nothing here allocates: the memory may be gone.
+// Nothing here allocates on Linux: the memory may be gone. The console's own way of showing text
+// (a Windows console takes characters) is kept.
 int Report(const char* program, const char* message) {
-    std::fprintf(stderr, "%s: %s\n", program, message);
+    for (const std::string_view part : {std::string_view(program), std::string_view(": "),
+                                        std::string_view(message), std::string_view("\n")}) {
+        WriteStandardStream(TStandardStream::Error, part);
+    }
     return ExitFailed;
 }
 

@@ -1,11 +1,12 @@
 #include "HistoryCommand.h"
 
 #include "JsonText.h"
+#include "StandardStreams.h"
 #include "TextTable.h"
 #include "Utf8Text.h"
 #include "config/ConfigHistory.h"
 
-#include <iostream>
+#include <sstream>
 #include <vector>
 
 namespace dravik::cli {
@@ -15,17 +16,18 @@ constexpr int ExitSuccess = 0;
 constexpr const char* NoValue = "-";
 
 void PrintJson(const std::vector<THistoryEntry>& entries) {
-    std::cout << "[";
+    std::ostringstream out;
+    out << "[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const THistoryEntry& e = entries[i];
-        std::cout << (i == 0 ? "\n" : ",\n")
-                  << "  {\"time\": " << JsonString(HistoryTimeText(e.Time))
-                  << ", \"port\": " << e.Port
-                  << ", \"device\": " << (e.Device.empty() ? "null" : JsonString(e.Device))
-                  << ", \"reason\": " << JsonString(HistoryReasonName(e.Reason))
-                  << ", \"path\": " << JsonString(e.Path) << "}";
+        out << (i == 0 ? "\n" : ",\n") << "  {\"time\": " << JsonString(HistoryTimeText(e.Time))
+            << ", \"port\": " << e.Port
+            << ", \"device\": " << (e.Device.empty() ? "null" : JsonString(e.Device))
+            << ", \"reason\": " << JsonString(HistoryReasonName(e.Reason))
+            << ", \"path\": " << JsonString(e.Path) << "}";
     }
-    std::cout << (entries.empty() ? "]\n" : "\n]\n");
+    out << (entries.empty() ? "]\n" : "\n]\n");
+    PutOutput(out.str());
 }
 
 // The device and the path come from outside (a copy's comment, the state folder's name): a
@@ -50,7 +52,7 @@ int ListKeptConfigurations(const std::string& folder, bool json) {
     }
     PrintRows(entries);
     if (entries.empty()) {
-        std::cerr << "no configuration kept in " << Printable(folder) << '\n';
+        PutError("no configuration kept in " + Printable(folder) + '\n');
     }
     return ExitSuccess;
 }

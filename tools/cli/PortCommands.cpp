@@ -3,6 +3,7 @@
 #include "JsonText.h"
 #include "LogFolder.h"
 #include "Options.h"
+#include "StandardStreams.h"
 #include "TextTable.h"
 #include "base/Text.h"
 #include "config/Settings.h"
@@ -10,7 +11,7 @@
 #include "protocol/ControllerProbe.h"
 
 #include <algorithm>
-#include <iostream>
+#include <sstream>
 
 namespace dravik::cli {
 namespace {
@@ -70,18 +71,19 @@ std::string NullOr(const std::string& text) {
 }
 
 void PrintPortsJson(const std::vector<TSerialPort>& ports) {
-    std::cout << "[";
+    std::ostringstream out;
+    out << "[";
     for (size_t i = 0; i < ports.size(); ++i) {
         const TSerialPort& p = ports[i];
-        std::cout << (i == 0 ? "\n" : ",\n") << "  {\"port\": "
-                  << (p.Numbers.empty() ? "null" : std::to_string(p.Numbers.front()))
-                  << ", \"ports\": " << NumbersJson(p.Numbers)
-                  << ", \"device\": " << JsonString(p.Device) << ", \"by_id\": " << NullOr(p.ById)
-                  << ", \"maker\": " << NullOr(p.Maker) << ", \"model\": " << NullOr(p.Model)
-                  << ", \"state\": \"" << StateName(p.State) << "\""
-                  << ", \"reason\": " << NullOr(Utf8(p.Why)) << "}";
+        out << (i == 0 ? "\n" : ",\n")
+            << "  {\"port\": " << (p.Numbers.empty() ? "null" : std::to_string(p.Numbers.front()))
+            << ", \"ports\": " << NumbersJson(p.Numbers) << ", \"device\": " << JsonString(p.Device)
+            << ", \"by_id\": " << NullOr(p.ById) << ", \"maker\": " << NullOr(p.Maker)
+            << ", \"model\": " << NullOr(p.Model) << ", \"state\": \"" << StateName(p.State) << "\""
+            << ", \"reason\": " << NullOr(Utf8(p.Why)) << "}";
     }
-    std::cout << (ports.empty() ? "]\n" : "\n]\n");
+    out << (ports.empty() ? "]\n" : "\n]\n");
+    PutOutput(out.str());
 }
 
 int Ports(const TOptions& options, const std::string& settings) {
@@ -98,26 +100,28 @@ int Ports(const TOptions& options, const std::string& settings) {
     }
     PrintTable(rows);
     if (ports.empty()) {
-        std::cerr << "no serial devices found\n";
+        PutError("no serial devices found\n");
     }
     return ExitFound;
 }
 
 void PrintScanJson(const std::vector<TSerialPort>& ports,
                    const std::vector<TProbeResult>& results) {
-    std::cout << "[";
+    std::ostringstream out;
+    out << "[";
     for (size_t i = 0; i < results.size(); ++i) {
         const TProbeResult& r = results[i];
-        std::cout << (i == 0 ? "\n" : ",\n") << "  {\"port\": "
-                  << (ports[i].Numbers.empty() ? "null" : std::to_string(r.Number))
-                  << ", \"probed_as\": " << r.Number << ", \"device\": " << JsonString(r.Device)
-                  << ", \"by_id\": " << NullOr(ports[i].ById)
-                  << ", \"probed\": " << (r.Probed ? "true" : "false")
-                  << ", \"answered\": " << (r.Answered ? "true" : "false")
-                  << ", \"echo_only\": " << (r.EchoAlone ? "true" : "false")
-                  << ", \"message\": " << NullOr(Utf8(r.Message)) << "}";
+        out << (i == 0 ? "\n" : ",\n")
+            << "  {\"port\": " << (ports[i].Numbers.empty() ? "null" : std::to_string(r.Number))
+            << ", \"probed_as\": " << r.Number << ", \"device\": " << JsonString(r.Device)
+            << ", \"by_id\": " << NullOr(ports[i].ById)
+            << ", \"probed\": " << (r.Probed ? "true" : "false")
+            << ", \"answered\": " << (r.Answered ? "true" : "false")
+            << ", \"echo_only\": " << (r.EchoAlone ? "true" : "false")
+            << ", \"message\": " << NullOr(Utf8(r.Message)) << "}";
     }
-    std::cout << (results.empty() ? "]\n" : "\n]\n");
+    out << (results.empty() ? "]\n" : "\n]\n");
+    PutOutput(out.str());
 }
 
 // The answering devices on standard output, the others with their reason on standard error.
@@ -129,15 +133,15 @@ void PrintScan(const std::vector<TSerialPort>& ports, const std::vector<TProbeRe
         if (!r.Answered) {
             // The channel's messages name the port already.
             const bool named = r.Message.starts_with(NumberText(r.Number) + ":");
-            std::cerr << (named ? "" : name + " ") << r.Device << ": "
-                      << Utf8(WithFullStop(r.Message)) << '\n';
+            PutError((named ? "" : name + " ") + r.Device + ": " + Utf8(WithFullStop(r.Message)) +
+                     '\n');
         } else if (ports[i].Numbers.empty()) {
-            std::cout << NoValue << ColumnGap << r.Device << ColumnGap << "no COM number: add \"com"
-                      << r.Number << '=' << r.Device << "\" to section [ports] of " << settings
-                      << '\n';
+            PutOutput(std::string(NoValue) + ColumnGap + r.Device + ColumnGap +
+                      "no COM number: add \"com" + std::to_string(r.Number) + '=' + r.Device +
+                      "\" to section [ports] of " + settings + '\n');
         } else {
-            std::cout << name << ColumnGap << r.Device
-                      << (ports[i].ById.empty() ? "" : ColumnGap + ports[i].ById) << '\n';
+            PutOutput(name + ColumnGap + r.Device +
+                      (ports[i].ById.empty() ? "" : ColumnGap + ports[i].ById) + '\n');
         }
     }
 }
@@ -158,7 +162,7 @@ int Scan(const TOptions& options, const std::string& settings, const TCancellati
     const bool found = std::any_of(results.begin(), results.end(),
                                    [](const TProbeResult& r) { return r.Answered; });
     if (!found && !options.Json) {
-        std::cerr << "no controller answered\n";
+        PutError("no controller answered\n");
     }
     return found ? ExitFound : ExitNotFound;
 }

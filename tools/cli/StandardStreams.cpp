@@ -1,5 +1,6 @@
 #include "StandardStreams.h"
 
+#include "base/Console.h"
 #include "base/Exception.h"
 #include "base/SystemError.h"
 #include "base/Text.h"
@@ -7,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <unistd.h>
 
 namespace dravik::cli {
 namespace {
@@ -29,28 +28,32 @@ std::string ReadStandardInput(const TCancellation& cancellation) {
         // One byte past the bound is enough to know the input is too large; /dev/zero or an
         // endless pipe is never held in memory beyond the bound.
         const size_t wanted = std::min(sizeof chunk, MaxFileBytes + 1 - bytes.size());
-        const ssize_t got = ::read(STDIN_FILENO, chunk, wanted);
-        if (got > 0 && bytes.size() + static_cast<size_t>(got) > MaxFileBytes) {
+        const TInputChunk got = ReadStandardInputChunk(chunk, wanted);
+        if (got.Count > 0 && bytes.size() + got.Count > MaxFileBytes) {
             throw Exception(Format(CannotReadInput, SystemText(EFBIG).c_str()));
         }
-        if (got > 0) {
-            bytes.append(chunk, static_cast<size_t>(got));
-        } else if (got == 0) {
+        if (got.Count > 0) {
+            bytes.append(chunk, got.Count);
+        } else if (got.Error == 0) {
             return bytes;
-        } else if (errno != EINTR) { // not retried: a signal ends the wait to be looked at
-            throw Exception(Format(CannotReadInput, SystemText(errno).c_str()));
+        } else if (got.Error != EINTR) { // not retried: an interrupt ends the wait to be looked at
+            throw Exception(Format(CannotReadInput, SystemText(got.Error).c_str()));
         }
     }
 }
 
 void WriteStandardOutput(std::string_view bytes) {
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-        std::fflush(stdout) != 0) {
-        const int error = errno;
-        std::clearerr(stdout);
+    if (const int error = WriteStandardStream(TStandardStream::Output, bytes); error != 0) {
         throw Exception(Format(CannotWriteOutput, SystemText(error).c_str()));
     }
+}
+
+void PutOutput(std::string_view utf8) {
+    WriteStandardStream(TStandardStream::Output, utf8);
+}
+
+void PutError(std::string_view utf8) {
+    WriteStandardStream(TStandardStream::Error, utf8);
 }
 
 std::string ForTerminal(std::string_view cp1251) {
@@ -62,7 +65,7 @@ std::string ForTerminal(std::string_view cp1251) {
 }
 
 void Say(const std::string& cp1251) {
-    std::fputs((ForTerminal(WithFullStop(cp1251)) + '\n').c_str(), stderr);
+    PutError(ForTerminal(WithFullStop(cp1251)) + '\n');
 }
 
 } // namespace dravik::cli

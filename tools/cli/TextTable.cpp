@@ -1,7 +1,8 @@
 #include "TextTable.h"
 
+#include "StandardStreams.h"
+
 #include <algorithm>
-#include <iostream>
 
 namespace dravik::cli {
 namespace {
@@ -31,7 +32,7 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows) {
             const bool last = c + 1 == row.size();
             line += row[c] + (last ? "" : std::string(widths[c] - Width(row[c]), ' ') + ColumnGap);
         }
-        std::cout << line << '\n';
+        PutOutput(line + '\n');
     }
 }
 

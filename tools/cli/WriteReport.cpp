@@ -1,27 +1,17 @@
 #include "WriteReport.h"
 
 #include "StandardStreams.h"
-
-#include <cstdio>
+#include "base/Console.h"
 
 namespace dravik::cli {
 namespace {
 
-// A word a POSIX shell reads back unchanged, whatever characters it holds.
-std::string ShellQuoted(const std::string& word) {
-    std::string quoted = "'";
-    for (const char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 // "dravik_cli write '<file>' -p N -d '<device>'": the device is left out when unknown.
 std::string WriteCommand(const std::string& file, const TCopyOrigin& origin) {
     std::string command =
-        "dravik_cli write " + ShellQuoted(file) + " -p " + std::to_string(origin.Port);
+        "dravik_cli write " + ShellWord(file) + " -p " + std::to_string(origin.Port);
     if (!origin.Device.empty()) {
-        command += " -d " + ShellQuoted(origin.Device);
+        command += " -d " + ShellWord(origin.Device);
     }
     return command;
 }
@@ -43,7 +33,7 @@ void ReportWritten(const std::vector<std::string>& differences) {
     }
     WriteStandardOutput(lines);
     if (differences.empty()) {
-        std::fputs("Контроллер уже хранит эту конфигурацию: ничего не записано.\n", stderr);
+        PutError("Контроллер уже хранит эту конфигурацию: ничего не записано.\n");
     }
 }
 

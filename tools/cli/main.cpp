@@ -7,10 +7,12 @@
 #include "StandardStreams.h"
 #include "WriteReport.h"
 #include "base/Cancellation.h"
+#include "base/Console.h"
 #include "base/Exception.h"
 #include "base/MessageLanguage.h"
 #include "base/ProgramGuard.h"
 #include "base/Text.h"
+#include "base/UserInterrupts.h"
 #include "base/Version.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigHistory.h"
@@ -25,13 +27,9 @@
 #include "protocol/Terminal.h"
 #include "protocol/WriteFailures.h"
 
-#include <clocale>
-#include <csignal>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,27 +42,9 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitDiffers = 3;
 constexpr int WordsPerLine = 8;
-constexpr int ExitSignalBase = 128; // an interrupted command exits with 128 + the signal
-constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The running command looks at this; the signal handlers set it and note which signal came.
+// The running command looks at this; the user's interrupts (base/UserInterrupts.h) set it.
 TCancellation Interruption;
-volatile sig_atomic_t InterruptSignal = 0;
-
-extern "C" void OnInterrupt(int signal) {
-    InterruptSignal = signal;
-    Interruption.Cancel();
-}
-
-// The command ends in order: the port closed and released, the link log block complete.
-void InstallInterruptHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : InterruptSignals) {
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 std::string LoadBytes(const std::string& path) {
     return path == StandardStreamName ? ReadStandardInput(Interruption) : ReadFileContent(path);
@@ -96,7 +76,7 @@ void SayAdvice(const std::exception& failure, const TTerminal& terminal) {
     const TPortResolver portMap = MakePortResolver(WindowSettingsFilePath());
     for (const std::string& line : FailureAdvice(
              failure, terminal.Options().Port, terminal.Options().Resolver, portMap, ThisHost())) {
-        std::fputs((ForTerminal(line) + '\n').c_str(), stderr);
+        PutError(ForTerminal(line) + '\n');
     }
 }
 
@@ -107,18 +87,18 @@ TCopyOrigin TargetOf(const TTerminal& terminal) {
 }
 
 // A write the controller took in part: how to put the copy back into this controller, then the
-// advice for what stopped it, which still applies. A stop by a signal keeps the signal's status.
+// advice for what stopped it, which still applies. A stop by an interrupt keeps its status.
 int SayPartialWrite(const TPartialWrite& e, const TTerminal& terminal) {
     Say(e.message());
     if (!e.Copy.empty() && !e.Unproven) { // a whole write left unproven is checked, not undone
-        std::fputs(RestoreLine(e.Copy, TargetOf(terminal)).c_str(), stderr);
+        PutError(RestoreLine(e.Copy, TargetOf(terminal)));
     }
     try {
         std::rethrow_exception(e.Cause);
     } catch (const std::exception& cause) {
         SayAdvice(cause, terminal);
     }
-    return e.Cancelled ? ExitSignalBase + InterruptSignal : ExitFailed;
+    return e.Cancelled ? InterruptedExitStatus() : ExitFailed;
 }
 
 // Runs a command on the controller. Its failure is said with what to do about it, the advice
@@ -134,7 +114,7 @@ int WithTerminal(const TOptions& o, F&& command, bool keepsCopies = false) {
         return SayPartialWrite(e, terminal);
     } catch (const TCopyNotKept& e) {
         Say(e.message());
-        std::fputs(NoBackupLine, stderr);
+        PutError(NoBackupLine);
         return ExitFailed;
     } catch (const Exception& e) {
         Say(e.message());
@@ -148,7 +128,7 @@ int WithTerminal(const TOptions& o, F&& command, bool keepsCopies = false) {
 void SaveRead(const TOptions& o, const TTerminalConfig& config) {
     if (o.Output.empty() || o.Output == StandardStreamName) {
         WriteStandardOutput(ConfigToXml(config));
-    } else if (const int fd = NamedDescriptor(o.Output); fd >= 0) {
+    } else if (const int fd = NamedStream(o.Output); fd >= 0) {
         WriteThroughDescriptor(fd, ConfigToXml(config), o.Output);
     } else {
         SaveConfigFile(o.Output, config);
@@ -160,7 +140,7 @@ void KeepReadInHistory(const TTerminal& terminal, const TTerminalConfig& config)
     try {
         KeepReadCopy(terminal, HistoryFolder(), config);
     } catch (const Exception& e) {
-        std::fputs("Предупреждение: ", stderr);
+        PutError("Предупреждение: ");
         Say(e.message());
     }
 }
@@ -192,7 +172,7 @@ bool RefusedForOtherPort(const TOptions& o, const std::string& bytes, const TTer
     if (o.Force || !origin || origin->Port == target.Port) {
         return false;
     }
-    std::fputs(OtherPortRefusal(o.File, *origin, target.Port, target.Device).c_str(), stderr);
+    PutError(OtherPortRefusal(o.File, *origin, target.Port, target.Device));
     return true;
 }
 
@@ -246,7 +226,7 @@ int Check(const TOptions& o) {
     }
     WriteStandardOutput(image.empty() ? lines : lines + "\n");
     if (image.empty()) {
-        std::fputs("no script: write leaves the controller's script area as it is\n", stderr);
+        PutError("no script: write leaves the controller's script area as it is\n");
     }
     return ExitSuccess;
 }
@@ -282,22 +262,33 @@ int Run(const TOptions& o) {
     return Check(o);
 }
 
+// The arguments in UTF-8, as getopt takes them.
+TOptions ParseArguments(int argc, char** argv) {
+    std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    pointers.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    return ParseOptions(static_cast<int>(arguments.size()), pointers.data());
+}
+
+// The command ends in order on the user's interrupt: the port closed and released, the link log
+// block complete.
 int Main(int argc, char** argv) {
-    // System error texts come in the user's language and code set, and are converted from it.
-    std::setlocale(LC_CTYPE, "");
-    std::setlocale(LC_MESSAGES, "");
-    InstallInterruptHandlers();
-    signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails with EFBIG instead
+    StartCommandLineProgram();
+    InstallUserInterrupts(Interruption);
     try {
-        return Run(ParseOptions(argc, argv));
+        return Run(ParseArguments(argc, argv));
     } catch (const TUsageError& e) {
         // The fault and the commands' lines, not the whole help: the message stays in sight.
-        std::fprintf(stderr, "dravik_cli: %s\n\n%sTry 'dravik_cli --help' for more information.\n",
-                     e.Text.c_str(), cli::Synopsis);
+        PutError("dravik_cli: " + e.Text + "\n\n" + cli::Synopsis +
+                 "Try 'dravik_cli --help' for more information.\n");
         return ExitUsage;
     } catch (const TCancelled& e) {
         Say(e.message());
-        return ExitSignalBase + InterruptSignal;
+        return InterruptedExitStatus();
     } catch (const Exception& e) {
         Say(e.message());
         return ExitFailed;
@@ -307,5 +298,7 @@ int Main(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunProgram("dravik_cli", [&] { return Main(argc, argv); });
+    const int status = RunProgram("dravik_cli", [&] { return Main(argc, argv); });
+    CommandEnded();
+    return status;
 }

@@ -1,8 +1,10 @@
 # The Windows side of the bottom layer.
 set(system_sources
+    Console.cpp
     Cp1251.cpp
     MessageLanguage.cpp
     SystemClock.cpp
     SystemErrorText.cpp
+    UserInterrupts.cpp
     WideText.cpp
     WindowsError.cpp)
