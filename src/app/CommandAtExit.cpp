@@ -1,7 +1,7 @@
 #include "app/CommandAtExit.h"
 
 #include "base/Clock.h"
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "link/SerialDevice.h"
 #include "ui/UfmMain.h"
 

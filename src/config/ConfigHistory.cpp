@@ -1,12 +1,12 @@
 #include "config/ConfigHistory.h"
 
 #include "base/Exception.h"
-#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "config/ConfigFile.h"
 #include "config/FileContent.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"
+#include "config/FileQueries.h"
 #include "config/NewFile.h"
 #include "config/UserFolders.h"
 
@@ -92,18 +92,13 @@ auto Newness(const THistoryEntry& entry, int sequence) {
     return std::make_tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, sequence);
 }
 
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return CurrentFileSystem().StatLinkPath(path.c_str(), &info) == 0 || errno != ENOENT;
-}
-
 // Whether a copy of the port in that second already has the sequence, for either reason: so a
 // read and the write after it in one second are told apart by their sequence, and listed in the
 // order they came.
 bool SequenceTaken(const std::string& folder, TName name) {
     for (const THistoryReason reason : {THistoryReason::Read, THistoryReason::BeforeWrite}) {
         name.Reason = reason;
-        if (Exists(folder + "/" + NameText(name))) {
+        if (NameTaken(folder + "/" + NameText(name))) {
             return true;
         }
     }
@@ -192,7 +187,7 @@ void RemoveOldest(const std::string& folder, THistoryReason reason, const std::s
     for (const TFound& found : FindCopies(folder)) {
         const bool isKept = std::filesystem::path(found.Entry.Path).filename() == kept;
         if (found.Entry.Reason == reason && !isKept && ++counted > HistoryLimit) {
-            CurrentFileSystem().Unlink(found.Entry.Path.c_str());
+            RemoveFile(found.Entry.Path);
         }
     }
 }

@@ -1,21 +1,14 @@
 #include "config/FilePath.h"
 
-#include "base/FileSystem.h"
 #include "base/Text.h"
+#include "config/FileQueries.h"
 
-#include <climits>
 #include <vector>
 
 namespace dravik {
 namespace {
 
 constexpr const char* Here = ".";
-
-std::string WorkingFolder() {
-    char buffer[PATH_MAX];
-    const char* folder = CurrentFileSystem().ResolvePath(".", buffer);
-    return folder != nullptr ? std::string(folder) : std::string();
-}
 
 std::string Normalised(const std::string& absolute) {
     std::vector<std::string> parts;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace dravik {
 
@@ -25,11 +25,12 @@ std::string ChooseSettingsFile(const std::string& beside);
 // current directory it cannot write, logs to UserStateFolder(), created when missing.
 std::string ChooseLogFolder(bool fromMenu);
 
-// The base directory rules ask for folders of the user alone.
-constexpr mode_t UserFolderMode = 0700;
+// The base directory rules ask for folders of the user alone (the permission bits of a POSIX
+// system; a Windows folder takes what its parent's ACL hands down).
+constexpr uint32_t UserFolderMode = 0700;
 
 // Creates path and every missing folder above it with mode; false with errno when one fails. When
 // root makes them under the home of another user, the folders made are given to that user.
-bool MakeFolders(const std::string& path, mode_t mode);
+bool MakeFolders(const std::string& path, uint32_t mode);
 
 } // namespace dravik

@@ -1,11 +1,11 @@
 #include "link/NetworkLine.h"
 
 #include "base/Clock.h"
-#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "link/LineErrors.h"
 #include "link/NetworkSocket.h"
 #include "link/SerialIo.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "protocol/FailureAdvice.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
 #include "link/LineAddress.h"

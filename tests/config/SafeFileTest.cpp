@@ -1,6 +1,6 @@
 #include "config/SafeFile.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "config/ConfigFile.h"
 #include "support/Files.h"
 #include "support/Messages.h"

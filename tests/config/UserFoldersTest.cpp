@@ -1,6 +1,6 @@
 #include "config/UserFolders.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "config/Settings.h"
 #include "support/Files.h"
 #include "support/ScopedVariable.h"

@@ -1,5 +1,5 @@
 #include "LinkTestSupport.h"
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "link/ComPortChannel.h"
 #include "link/LinkLog.h"
 #include "support/Messages.h"

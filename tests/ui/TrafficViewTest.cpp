@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "base/SystemError.h"
 #include "support/Files.h"
 #include "support/Simulator.h"

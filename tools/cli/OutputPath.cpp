@@ -2,7 +2,7 @@
 
 #include "StandardStreams.h"
 #include "base/Exception.h"
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "base/Text.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace dravik {
+
+// What the system says of paths without opening a file, each answer asked afresh.
+
+// The working folder, absolute and with links resolved; "" when it cannot be named (removed).
+std::string WorkingFolder();
+
+// The running program's own file, absolute and with links resolved; "" when the system won't say.
+std::string ProgramPath();
+
+// Whether the user running the program may write the file or folder path.
+bool MayWrite(const std::string& path);
+
+// Whether something is at path, links followed. An answer other than "nothing there" (no right
+// to look) counts as something: a choice must not take a path it cannot see for free.
+bool PathExists(const std::string& path);
+
+// Whether the name is taken by anything at all, a link that leads nowhere too, counted alike.
+bool NameTaken(const std::string& path);
+
+// Removes the file path; what cannot be removed stays.
+void RemoveFile(const std::string& path);
+
+} // namespace dravik

@@ -1,0 +1,49 @@
+#include "config/FileQueries.h"
+
+#include "platform/posix/base/FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+
+namespace dravik {
+namespace {
+
+const char* const CurrentDirectory = ".";
+const char* const ExecutableLink = "/proc/self/exe";
+
+std::string Resolved(const char* path) {
+    char buffer[PATH_MAX];
+    const char* resolved = CurrentFileSystem().ResolvePath(path, buffer);
+    return resolved != nullptr ? std::string(resolved) : std::string();
+}
+
+} // namespace
+
+std::string WorkingFolder() {
+    return Resolved(CurrentDirectory);
+}
+
+std::string ProgramPath() {
+    return Resolved(ExecutableLink);
+}
+
+bool MayWrite(const std::string& path) {
+    return CurrentFileSystem().Access(path.c_str(), W_OK) == 0;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat info {};
+    return CurrentFileSystem().StatPath(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+bool NameTaken(const std::string& path) {
+    struct stat info {};
+    return CurrentFileSystem().StatLinkPath(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+void RemoveFile(const std::string& path) {
+    CurrentFileSystem().Unlink(path.c_str());
+}
+
+} // namespace dravik

@@ -1,0 +1,4 @@
+# The POSIX side of the link.
+set(system_sources
+    LogFile.cpp
+    LogFolderCheck.cpp)
