@@ -1,0 +1,80 @@
+#include "config/FileQueries.h"
+
+#include "platform/windows/base/WideText.h"
+#include "platform/windows/base/Win32Files.h"
+#include "platform/windows/config/UpperPath.h"
+
+#include <algorithm>
+
+namespace dravik {
+namespace {
+
+constexpr std::wstring_view LongPrefix = L"\\\\?\\";
+constexpr DWORD LongestPath = 32768; // what a "\\?\" path may reach, in UTF-16 units
+
+std::wstring AbsoluteWide(const std::string& path) {
+    return SystemPath(path.empty() ? std::string(".") : path);
+}
+
+} // namespace
+
+std::string UpperPath(std::wstring_view systemPath) {
+    if (systemPath.starts_with(LongPrefix)) {
+        systemPath.remove_prefix(LongPrefix.size());
+    }
+    std::string path = WideToUtf8(systemPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string WorkingFolder() {
+    std::wstring folder(LongestPath, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(LongestPath, folder.data());
+    folder.resize(length < LongestPath ? length : 0);
+    return UpperPath(folder);
+}
+
+std::string ProgramPath() {
+    std::wstring program(LongestPath, L'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, program.data(), LongestPath);
+    program.resize(length < LongestPath ? length : 0);
+    return UpperPath(program);
+}
+
+// A folder may be written when a file can be made in it; a file when it opens for writing. The
+// ACL and the read-only attribute decide both, which no attribute check alone shows.
+bool MayWrite(const std::string& path) {
+    Win32Files& files = CurrentWin32Files();
+    const std::wstring wide = AbsoluteWide(path);
+    const DWORD attributes = files.Attributes(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const std::wstring probe =
+        folder ? wide + L"\\.dravik_conf-write-check." + std::to_wstring(::GetCurrentProcessId())
+               : wide;
+    const TFileHandle file(files.Create(
+        probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        folder ? CREATE_NEW : OPEN_EXISTING,
+        folder ? FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE : FILE_ATTRIBUTE_NORMAL));
+    return file.IsOpen();
+}
+
+bool PathExists(const std::string& path) {
+    if (CurrentWin32Files().Attributes(AbsoluteWide(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool NameTaken(const std::string& path) {
+    return PathExists(path); // a link is a name with attributes of its own
+}
+
+void RemoveFile(const std::string& path) {
+    CurrentWin32Files().Delete(AbsoluteWide(path).c_str());
+}
+
+} // namespace dravik

@@ -1,0 +1,4 @@
+# The Windows side of the link.
+set(system_sources
+    LogFile.cpp
+    LogFolderCheck.cpp)
