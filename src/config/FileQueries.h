@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace dravik {
 
 // What the system says of paths without opening a file, each answer asked afresh.
+
+// The characters that part the names of a path: the slash, and on Windows the backslash too.
+std::string_view PathSeparators();
+
+// The length of the root that makes path absolute, its separator included ("/"; on Windows also
+// a drive's "C:/" and the "//" before a share, either slash alike), or 0 for a relative path.
+size_t PathRootLength(const std::string& path);
 
 // The working folder, absolute and with links resolved; "" when it cannot be named (removed).
 std::string WorkingFolder();

@@ -26,7 +26,7 @@ constexpr size_t HexPrefixLength = 2; // "0x"
 } // namespace
 
 std::string SettingsPathFor(const std::string& executablePath) {
-    const size_t nameStart = executablePath.rfind('/') + 1; // npos + 1 is 0
+    const size_t nameStart = executablePath.find_last_of(PathSeparators()) + 1; // npos + 1 is 0
     const size_t dot = executablePath.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot >= nameStart;
     return (hasExtension ? executablePath.substr(0, dot) : executablePath) + SettingsExtension;

@@ -20,6 +20,14 @@ std::string Resolved(const char* path) {
 
 } // namespace
 
+std::string_view PathSeparators() {
+    return "/";
+}
+
+size_t PathRootLength(const std::string& path) {
+    return path.starts_with('/') ? 1 : 0;
+}
+
 std::string WorkingFolder() {
     return Resolved(CurrentDirectory);
 }

@@ -27,6 +27,26 @@ std::string UpperPath(std::wstring_view systemPath) {
     return path;
 }
 
+std::string_view PathSeparators() {
+    return "/\\";
+}
+
+// A drive and a slash ("C:/") before a path of a drive, two slashes before a share, one alone
+// before a path of the working drive; either slash alike. "C:name" (from that drive's own
+// working folder) counts as relative.
+size_t PathRootLength(const std::string& path) {
+    const auto separator = [&](size_t at) {
+        return at < path.size() && PathSeparators().find(path[at]) != std::string_view::npos;
+    };
+    if (path.size() >= 2 && path[1] == ':' && separator(2)) {
+        return 3;
+    }
+    if (separator(0)) {
+        return separator(1) ? 2 : 1;
+    }
+    return 0;
+}
+
 std::string WorkingFolder() {
     std::wstring folder(LongestPath, L'\0');
     const DWORD length = ::GetCurrentDirectoryW(LongestPath, folder.data());
