@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+// windows.h spells ReplaceFileA or ReplaceFileW as ReplaceFile, which would rename the save of
+// config/SafeFile.h wherever both are seen; the Windows side calls ReplaceFileW by its own name.
+#undef ReplaceFile
+
 namespace dravik {
 
 // The one seam to files on Windows: the wide Win32 calls that the saves, the reads, the locks and

@@ -7,5 +7,5 @@ set(system_sources
     SettingsLock.cpp
     TemporaryFile.cpp
     UserFolders.cpp)
-# SHGetKnownFolderPath, and CoTaskMemFree for what it gives.
-set(system_libraries shell32 ole32)
+# SHGetKnownFolderPath, CoTaskMemFree for what it gives, and the folders' ids (uuid).
+set(system_libraries shell32 ole32 uuid)
