@@ -83,16 +83,20 @@ std::string Read(const std::string& path) {
     return ReadFileContent(path);
 }
 
+// "COM1.cfg", as a user may well name a port's configuration, is a device's name with an
+// extension: only a "\\?\" path lets a file have it.
 TEST(WindowsSafeFile, ReplacesOrCreatesTheFileAndLeavesNoTemporary) {
-    for (const bool exists : {true, false}) {
-        TFolder folder;
-        const std::string path = folder.File("dravik_conf.ini");
-        if (exists) {
-            ReplaceFile(path, OldBytes);
+    for (const std::string name : {"dravik_conf.ini", "COM1.cfg"}) {
+        for (const bool exists : {true, false}) {
+            TFolder folder;
+            const std::string path = folder.File(name);
+            if (exists) {
+                ReplaceFile(path, OldBytes);
+            }
+            ReplaceFile(path, NewBytes);
+            EXPECT_EQ(Read(path), NewBytes) << name << exists;
+            EXPECT_EQ(folder.Names(), std::set<std::string>{name}) << name << exists;
         }
-        ReplaceFile(path, NewBytes);
-        EXPECT_EQ(Read(path), NewBytes) << exists;
-        EXPECT_EQ(folder.Names(), std::set<std::string>{"dravik_conf.ini"}) << exists;
     }
 }
 
