@@ -5,14 +5,16 @@
 
 namespace dravik {
 
-// The folders where the programs keep a user's files when the program's own folder is not theirs,
-// by the XDG base directory rules: one folder "dravik_conf" under the base directory.
+// The folders where the programs keep a user's files when the program's own folder is not theirs:
+// one folder "dravik_conf" under the system's folder for them (the XDG base directories; on
+// Windows the roaming and the local application data).
 
 // $XDG_CONFIG_HOME/dravik_conf, or ~/.config/dravik_conf when the variable is unset, empty or
-// relative.
+// relative; on Windows %APPDATA%/dravik_conf.
 std::string UserConfigFolder();
 
-// $XDG_STATE_HOME/dravik_conf, or ~/.local/state/dravik_conf likewise.
+// $XDG_STATE_HOME/dravik_conf, or ~/.local/state/dravik_conf likewise; on Windows
+// %LOCALAPPDATA%/dravik_conf.
 std::string UserStateFolder();
 
 // The settings file to read and save: `beside` (the file next to the program) when it may be

@@ -26,12 +26,20 @@ std::string KnownFolder(const KNOWNFOLDERID& id) {
     return folder;
 }
 
-// A folder that exists is left as it is; a drive ("C:") or a share's root is one.
+// A folder that exists is left as it is, looked at first: creating one the user may not add to
+// (a profile's parent) may say "access denied" rather than "exists". A drive ("C:") or a share's
+// root is one.
 bool MakeOneFolder(const std::string& folder) {
     if (folder.ends_with(':') || folder == "/" || folder == "//") {
         return true;
     }
-    if (CurrentWin32Files().MakeFolder(SystemPath(folder).c_str())) {
+    Win32Files& files = CurrentWin32Files();
+    const std::wstring path = SystemPath(folder);
+    const DWORD attributes = files.Attributes(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return true;
+    }
+    if (files.MakeFolder(path.c_str())) {
         return true;
     }
     errno = LastErrno();
