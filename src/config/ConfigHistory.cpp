@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <tuple>
 
@@ -159,18 +158,21 @@ std::string DeviceOf(const std::string& path) {
 struct TFound {
     THistoryEntry Entry;
     int Sequence = 1;
+    std::string Name; // in the folder
 };
+
+// A name's path in folder, joined as a path joins them: one "/" between the two.
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
 
 std::vector<TFound> FindCopies(const std::string& folder) {
     std::vector<TFound> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string file = it->path().filename().string();
+    for (const std::string& file : FolderEntries(folder)) {
         if (const std::optional<TName> name = ParseName(file)) {
             found.push_back(
-                {THistoryEntry{it->path().string(), name->Time, name->Port, "", name->Reason},
-                 name->Sequence});
+                {THistoryEntry{InFolder(folder, file), name->Time, name->Port, "", name->Reason},
+                 name->Sequence, file});
         }
     }
     std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
@@ -185,7 +187,7 @@ std::vector<TFound> FindCopies(const std::string& folder) {
 void RemoveOldest(const std::string& folder, THistoryReason reason, const std::string& kept) {
     size_t counted = 1; // the copy just kept
     for (const TFound& found : FindCopies(folder)) {
-        const bool isKept = std::filesystem::path(found.Entry.Path).filename() == kept;
+        const bool isKept = found.Name == kept;
         if (found.Entry.Reason == reason && !isKept && ++counted > HistoryLimit) {
             RemoveFile(found.Entry.Path);
         }
@@ -245,7 +247,7 @@ std::optional<TCopyOrigin> CopyOrigin(std::string_view bytes, const std::string&
     if (std::optional<TCopyOrigin> origin = CommentOrigin(bytes)) {
         return origin;
     }
-    const std::optional<TName> name = ParseName(std::filesystem::path(path).filename().string());
+    const std::optional<TName> name = ParseName(path.substr(FolderOf(path).size()));
     return name ? std::optional<TCopyOrigin>(TCopyOrigin{name->Port, ""}) : std::nullopt;
 }
 

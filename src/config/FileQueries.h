@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravik {
 
@@ -30,6 +31,9 @@ bool PathExists(const std::string& path);
 
 // Whether the name is taken by anything at all, a link that leads nowhere too, counted alike.
 bool NameTaken(const std::string& path);
+
+// The names in folder, in no order; none when it cannot be listed (a missing folder).
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 // Removes the file path; what cannot be removed stays.
 void RemoveFile(const std::string& path);

@@ -1,5 +1,6 @@
 // The Windows side of the files, under Wine: the safe save, its failures, long and Cyrillic paths
 // and the settings lock.
+#include "config/ConfigHistory.h"
 #include "config/FileContent.h"
 #include "config/SafeFile.h"
 #include "config/SettingsLock.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,25 @@ TEST(WindowsSafeFile, SavesAndReadsBackUnderCyrillicAndLongPaths) {
         EXPECT_EQ(folder.Names(where).count("Резервуар №1.cfg"), 1U) << where.size();
     }
     EXPECT_GT(deep.size(), 260U);
+}
+
+// A profile under a Cyrillic user name, as %LOCALAPPDATA% often is: each copy is created under a
+// free name, and the listing finds them all.
+TEST(WindowsConfigHistory, KeepsAndListsCopiesUnderACyrillicFolder) {
+    TFolder folder;
+    const std::string history = folder.File("Иван/dravik_conf/history");
+    const TTerminalConfig config;
+    const std::string first = KeepInHistory(history, config, 3, "COM3", THistoryReason::Read);
+    const std::string second =
+        KeepInHistory(history, config, 3, "COM3", THistoryReason::BeforeWrite);
+    EXPECT_NE(first, second);
+    const std::vector<THistoryEntry> entries = ListHistory(history);
+    ASSERT_EQ(entries.size(), 2U);
+    for (const THistoryEntry& entry : entries) {
+        EXPECT_EQ(entry.Port, 3);
+        EXPECT_EQ(entry.Device, "COM3");
+    }
+    EXPECT_EQ(folder.Names(history).size(), 2U); // no temporary left
 }
 
 // Whether another handle of the lock file could take its lock now.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <unistd.h>
 
 namespace dravik {
@@ -48,6 +49,16 @@ bool PathExists(const std::string& path) {
 bool NameTaken(const std::string& path) {
     struct stat info {};
     return CurrentFileSystem().StatLinkPath(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    return names;
 }
 
 void RemoveFile(const std::string& path) {

@@ -93,6 +93,26 @@ bool NameTaken(const std::string& path) {
     return PathExists(path); // a link is a name with attributes of its own
 }
 
+// Listed by the system itself in UTF-16: the runtime's listing takes a narrow path in the ANSI
+// code page, which misses a folder under a Cyrillic user name.
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    Win32Files& files = CurrentWin32Files();
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = files.FindFirst((AbsoluteWide(folder) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(WideToUtf8(name));
+        }
+    } while (files.FindNext(search, &found));
+    files.FindClose(search);
+    return names;
+}
+
 void RemoveFile(const std::string& path) {
     CurrentWin32Files().Delete(AbsoluteWide(path).c_str());
 }
