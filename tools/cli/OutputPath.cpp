@@ -2,10 +2,10 @@
 
 #include "StandardStreams.h"
 #include "base/Exception.h"
-#include "platform/posix/base/FileSystem.h"
 #include "base/Text.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <cerrno>
 #include <unistd.h>
