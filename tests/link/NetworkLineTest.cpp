@@ -99,9 +99,9 @@ int HowItEnded(int socket) {
 // A name server that never answers: every look-up runs out.
 class SilentNameServer : public NetworkSocket {
 public:
-    int Resolve(const char*, const char*, const addrinfo*, addrinfo**, int,
+    int Resolve(const std::string&, uint16_t, std::vector<TSocketAddress>&, int,
                 const TCancellation*) override {
-        return EAI_AGAIN;
+        return LineNameUnanswered;
     }
 };
 
@@ -109,8 +109,8 @@ public:
 // acknowledged (requests of earlier attempts, behind a network that went away).
 class HeldQueue : public NetworkSocket {
 public:
-    int QueuedBytes(int, int* count) override {
-        *count = 1;
+    int QueuedBytes(TSocketHandle, int& count) override {
+        count = 1;
         return 0;
     }
 };
@@ -314,13 +314,11 @@ int LookUpBeforeASilentNameServer() {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         cancellation.Cancel();
     });
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int resolved = SystemNetworkSocket().Resolve("controller.example", "4001", &hints, &found,
-                                                       60000, &cancellation);
+    std::vector<TSocketAddress> found;
+    const int resolved =
+        SystemNetworkSocket().Resolve("controller.example", 4001, found, 60000, &cancellation);
     user.join();
-    return resolved == EAI_CANCELED ? 0 : 1;
+    return resolved == ECANCELED ? 0 : 1;
 }
 
 // A look-up that its name server leaves unanswered ends on the user's cancellation, not after
@@ -408,7 +406,7 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsAReadOnASilentConnection) {
 // send waits up to its bound, and a cancellation from another thread ends it sooner.
 class FullConnection : public NetworkSocket {
 public:
-    ssize_t Send(int, const void*, size_t, int) override {
+    std::ptrdiff_t Send(TSocketHandle, const void*, size_t) override {
         errno = EAGAIN;
         return -1;
     }

@@ -1,5 +1,9 @@
-# The POSIX side of the bottom layer: the file seam and the owner rules of files made by root.
+# The POSIX side of the bottom layer: the file seam and the owner rules of files root makes too.
 set(system_sources
+    Cp1251.cpp
     CreationMask.cpp
     FileSystem.cpp
-    HomeOwner.cpp)
+    HomeOwner.cpp
+    MessageLanguage.cpp
+    SystemClock.cpp
+    SystemErrorText.cpp)

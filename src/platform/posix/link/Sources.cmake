@@ -1,4 +1,5 @@
 # The POSIX side of the link.
 set(system_sources
     LogFile.cpp
-    LogFolderCheck.cpp)
+    LogFolderCheck.cpp
+    NetworkSocket.cpp)
