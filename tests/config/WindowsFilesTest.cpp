@@ -166,6 +166,16 @@ TEST(WindowsSafeFile, RemovesOnlyTheTemporariesOfProcessesGone) {
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"tank.cfg", running}));
 }
 
+// The temporary file's name keeps only as much of a long name as fits a name's bound.
+TEST(WindowsSafeFile, SavesAFileOfTheLongestName) {
+    TFolder folder;
+    const std::string name = std::string(246, 'n') + ".cfg";
+    ReplaceFile(folder.File(name), OldBytes);
+    ReplaceFile(folder.File(name), NewBytes);
+    EXPECT_EQ(Read(folder.File(name)), NewBytes);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{name});
+}
+
 TEST(WindowsSafeFile, SavesAndReadsBackUnderCyrillicAndLongPaths) {
     TFolder folder;
     std::string deep = folder.File("Конфигурация");
