@@ -166,6 +166,28 @@ TEST(WindowsSafeFile, RemovesOnlyTheTemporariesOfProcessesGone) {
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"tank.cfg", running}));
 }
 
+// A symbolic link stays a link and the file it leads to takes the bytes.
+TEST(WindowsSafeFile, ReplacesTheFileALinkLeadsTo) {
+    TFolder folder;
+    std::filesystem::create_directory(SystemPath(folder.File("real")));
+    ReplaceFile(folder.File("real/tank.cfg"), OldBytes);
+    const std::wstring link = SystemPath(folder.File("tank.cfg"));
+    ::CreateSymbolicLinkW(link.c_str(), SystemPath(folder.File("real/tank.cfg")).c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const auto isLink = [&] {
+        const DWORD attributes = ::GetFileAttributesW(link.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    };
+    if (!isLink()) { // Wine says it made the link but does not; Windows wants a right for it
+        GTEST_SKIP() << "no symbolic link could be made here";
+    }
+    ReplaceFile(folder.File("tank.cfg"), NewBytes);
+    EXPECT_EQ(Read(folder.File("real/tank.cfg")), NewBytes);
+    EXPECT_TRUE(isLink());
+    EXPECT_EQ(folder.Names(folder.File("real")), std::set<std::string>{"tank.cfg"});
+}
+
 // The temporary file's name keeps only as much of a long name as fits a name's bound.
 TEST(WindowsSafeFile, SavesAFileOfTheLongestName) {
     TFolder folder;

@@ -54,6 +54,10 @@ BOOL Win32Files::Identity(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
     return ::GetFileInformationByHandle(file, info);
 }
 
+DWORD Win32Files::FinalPath(HANDLE file, wchar_t* path, DWORD size) {
+    return ::GetFinalPathNameByHandleW(file, path, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+}
+
 DWORD Win32Files::Attributes(const wchar_t* path) {
     return ::GetFileAttributesW(path);
 }

@@ -28,6 +28,9 @@ public:
     virtual BOOL Size(HANDLE file, LONGLONG* size);                 // GetFileSizeEx
     virtual DWORD Kind(HANDLE file);                                // GetFileType
     virtual BOOL Identity(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
+    // GetFinalPathNameByHandleW: the open file's own path, links resolved, "\\?\" form; 0 when
+    // the system gives none, else the length it needs or wrote.
+    virtual DWORD FinalPath(HANDLE file, wchar_t* path, DWORD size);
     virtual DWORD Attributes(const wchar_t* path); // GetFileAttributesW
     // ReplaceFileW without a backup, merge errors ignored: replacement takes replaced's place and
     // keeps its security descriptor, attributes and streams.

@@ -17,9 +17,21 @@ TReplaceOutcome Failure(TReplaceStep step, int error) {
     return TReplaceOutcome{step, error, {}};
 }
 
+// The file a link under the name leads to, in SystemPath form; "" when the system won't say.
+std::wstring LinkedFile(HANDLE file) {
+    Win32Files& files = CurrentWin32Files();
+    const DWORD size = files.FinalPath(file, nullptr, 0);
+    std::wstring path(size, L'\0');
+    const DWORD written = size == 0 ? 0 : files.FinalPath(file, path.data(), size);
+    path.resize(written < size ? written : 0);
+    return path;
+}
+
 // What stands under the target's name: 0 when a file that may be written or nothing, else why
-// the save is refused. exists tells which.
-int LookAtTarget(const TTargetPath& target, bool& exists) {
+// the save is refused; exists tells which. A symbolic link stays a link: target becomes the file
+// it leads to, which is replaced. A link that leads nowhere is refused (the file it names would
+// be made where the user never looked).
+int LookAtTarget(TTargetPath& target, bool& exists) {
     Win32Files& files = CurrentWin32Files();
     const std::wstring path = target.Path();
     const DWORD attributes = files.Attributes(path.c_str());
@@ -39,7 +51,17 @@ int LookAtTarget(const TTargetPath& target, bool& exists) {
     if (!old.IsOpen()) {
         return LastErrno();
     }
-    return files.Kind(old.Get()) == FILE_TYPE_DISK ? 0 : NotRegularFile;
+    if (files.Kind(old.Get()) != FILE_TYPE_DISK) {
+        return NotRegularFile;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        const std::wstring linked = LinkedFile(old.Get());
+        if (linked.empty()) {
+            return LastErrno();
+        }
+        target = SplitSystemPath(linked);
+    }
+    return 0;
 }
 
 // Why the temporary file could not be made: a file that may be written in a folder that may
@@ -85,7 +107,7 @@ int PutInPlace(const TTargetPath& target, bool exists, const TTemporaryFile& fil
 } // namespace
 
 TReplaceOutcome TryReplaceFile(const std::string& path, std::string_view bytes) {
-    const TTargetPath target = SplitTarget(path);
+    TTargetPath target = SplitTarget(path);
     bool exists = false;
     if (const int refusal = LookAtTarget(target, exists); refusal != 0) {
         return Failure(exists ? TReplaceStep::OpenExisting : TReplaceStep::CreateNew, refusal);

@@ -71,9 +71,12 @@ DWORD TemporaryOwner(const std::wstring& entry, const std::wstring& target) {
 } // namespace
 
 TTargetPath SplitTarget(const std::string& path) {
-    const std::wstring full = SystemPath(path);
-    const size_t slash = full.rfind(L'\\');
-    return TTargetPath{full.substr(0, slash), full.substr(slash + 1)};
+    return SplitSystemPath(SystemPath(path));
+}
+
+TTargetPath SplitSystemPath(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    return TTargetPath{path.substr(0, slash), path.substr(slash + 1)};
 }
 
 int CreateTemporary(const TTargetPath& target, TTemporaryFile& file) {

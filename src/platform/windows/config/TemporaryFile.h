@@ -18,6 +18,9 @@ struct TTargetPath {
 // Splits a path given to a save (made absolute by SystemPath first).
 TTargetPath SplitTarget(const std::string& path);
 
+// Splits a path of the SystemPath form.
+TTargetPath SplitSystemPath(const std::wstring& path);
+
 // The file a save fills before it takes the target's name: ".<name>.<pid>.<n>.tmp" beside the
 // target, as on every system, so that a save killed halfway leaves a name the next one knows.
 struct TTemporaryFile {
