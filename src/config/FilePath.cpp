@@ -61,7 +61,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string MessagePath(const std::string& path) {
-    return Cp1251(FullPath(path));
+    return Cp1251(SystemStyle(FullPath(path)));
 }
 
 } // namespace dravik

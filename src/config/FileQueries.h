@@ -16,6 +16,10 @@ std::string_view PathSeparators();
 // a drive's "C:/" and the "//" before a share, either slash alike), or 0 for a relative path.
 size_t PathRootLength(const std::string& path);
 
+// path as the system's own programs write it, for messages: as it is on POSIX, with "\" between
+// the names on Windows.
+std::string SystemStyle(const std::string& path);
+
 // The working folder, absolute and with links resolved; "" when it cannot be named (removed).
 std::string WorkingFolder();
 

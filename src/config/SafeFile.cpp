@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"
+#include "config/FileQueries.h"
 
 namespace dravik {
 namespace {
@@ -13,7 +14,7 @@ constexpr const char* FolderMustBeWritable = "The folder \"%s\" must be writable
 
 std::string ReplaceFailureReason(const TReplaceOutcome& outcome) {
     if (outcome.Failed == TReplaceStep::FolderLocked) {
-        return Format(FolderMustBeWritable, Cp1251(outcome.Folder).c_str());
+        return Format(FolderMustBeWritable, Cp1251(SystemStyle(outcome.Folder)).c_str());
     }
     return FileReason(outcome.Error);
 }

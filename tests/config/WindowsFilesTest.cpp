@@ -7,7 +7,9 @@
 #include "config/UserFolders.h"
 #include "platform/windows/base/WideText.h"
 #include "platform/windows/base/Win32Files.h"
+#include "support/Messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -213,6 +215,16 @@ TEST(WindowsSafeFile, SavesAndReadsBackUnderCyrillicAndLongPaths) {
         EXPECT_EQ(folder.Names(where).count("Резервуар №1.cfg"), 1U) << where.size();
     }
     EXPECT_GT(deep.size(), 260U);
+}
+
+// A message names the file as Windows programs write paths.
+TEST(WindowsFileMessages, NameTheFileWithBackslashes) {
+    TFolder folder;
+    std::string shown = folder.File("missing.cfg");
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const std::string message =
+        test::MessageOf([&] { ReadFileContent(folder.File("missing.cfg")); });
+    EXPECT_TRUE(message.starts_with("Cannot open file \"" + shown + "\". ")) << message;
 }
 
 // A profile under a Cyrillic user name, as %LOCALAPPDATA% often is: each copy is created under a

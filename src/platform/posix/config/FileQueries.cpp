@@ -29,6 +29,10 @@ size_t PathRootLength(const std::string& path) {
     return path.starts_with('/') ? 1 : 0;
 }
 
+std::string SystemStyle(const std::string& path) {
+    return path;
+}
+
 std::string WorkingFolder() {
     return Resolved(CurrentDirectory);
 }

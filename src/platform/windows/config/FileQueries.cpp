@@ -47,6 +47,12 @@ size_t PathRootLength(const std::string& path) {
     return 0;
 }
 
+std::string SystemStyle(const std::string& path) {
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    return shown;
+}
+
 std::string WorkingFolder() {
     std::wstring folder(LongestPath, L'\0');
     const DWORD length = ::GetCurrentDirectoryW(LongestPath, folder.data());
