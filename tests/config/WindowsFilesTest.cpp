@@ -104,6 +104,21 @@ TEST(WindowsSafeFile, ReplacesOrCreatesTheFileAndLeavesNoTemporary) {
     }
 }
 
+// A program reading the file, as this one reads, never makes a save fail.
+TEST(WindowsSafeFile, ReplacesAFileAnotherProgramHasOpenToRead) {
+    TFolder folder;
+    const std::string path = folder.File("dravik_conf.ini");
+    ReplaceFile(path, OldBytes);
+    const HANDLE reader = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    ReplaceFile(path, NewBytes);
+    ::CloseHandle(reader);
+    EXPECT_EQ(Read(path), NewBytes);
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"dravik_conf.ini"});
+}
+
 // Fails one chosen call with a full disk, everything else going to the system.
 class TFailingFiles : public Win32Files {
 public:

@@ -53,11 +53,12 @@ TFileContent TryReadFileContent(const std::string& path) {
         content.Error = EISDIR;
         return content;
     }
-    // Sharing no writing: refused while another program has the file open to write it, as the
-    // lock of a writer refuses it elsewhere; a save's replace (delete sharing) is let through.
-    const TFileHandle file(files.Create(name.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+    // Sharing everything, so that a read never makes a save fail (ReplaceFileW wants the old file
+    // for writing and deleting); a writer's byte-range lock still refuses the read of what it
+    // holds (ERROR_LOCK_VIOLATION), as the writer's lock refuses it on POSIX.
+    const TFileHandle file(files.Create(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
     if (!file.IsOpen()) {
         content.Error = LastErrno();
         return content;
