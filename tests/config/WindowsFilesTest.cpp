@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -232,6 +233,17 @@ TEST(WindowsSafeFile, SavesAndReadsBackUnderCyrillicAndLongPaths) {
     EXPECT_GT(deep.size(), 260U);
 }
 
+// A folder's path has no final separator but at a drive's root, a name joins with one, and a
+// device's name with an extension stays a file's name.
+TEST(WindowsPaths, JoinWithOneSeparatorAndKeepADevicesNameAFiles) {
+    EXPECT_EQ(SystemPath("C:/d/"), L"\\\\?\\C:\\d");
+    EXPECT_EQ(SystemPath("C:/"), L"\\\\?\\C:\\");
+    EXPECT_EQ(SystemPath("C:/d/COM1.cfg"), L"\\\\?\\C:\\d\\COM1.cfg");
+    EXPECT_EQ(SystemPath("C:/d/./e/../f.ini"), L"\\\\?\\C:\\d\\f.ini");
+    EXPECT_EQ(SystemChild(SystemPath("C:/"), L"a"), L"\\\\?\\C:\\a");
+    EXPECT_EQ(SystemChild(SystemPath("C:/d/"), L"a"), L"\\\\?\\C:\\d\\a");
+}
+
 // A message names the file as Windows programs write paths.
 TEST(WindowsFileMessages, NameTheFileWithBackslashes) {
     TFolder folder;
@@ -259,6 +271,25 @@ TEST(WindowsConfigHistory, KeepsAndListsCopiesUnderACyrillicFolder) {
         EXPECT_EQ(entry.Device, "COM3");
     }
     EXPECT_EQ(folder.Names(history).size(), 2U); // no temporary left
+}
+
+// The variable's folder as the layers write paths: "/" between the names.
+std::string FolderOfVariable(const char* name) {
+    const char* value = std::getenv(name);
+    std::string folder = value != nullptr ? value : "";
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    return folder;
+}
+
+// Settings roam with the user, logs and copies stay on the machine; a copy of the program in a
+// folder the user may write (a portable copy) keeps its settings beside it.
+TEST(WindowsUserFolders, AreTheApplicationDataFoldersUnlessBesideTheProgram) {
+    EXPECT_EQ(UserConfigFolder(), FolderOfVariable("APPDATA") + "/dravik_conf");
+    EXPECT_EQ(UserStateFolder(), FolderOfVariable("LOCALAPPDATA") + "/dravik_conf");
+    TFolder folder;
+    const std::string beside = folder.File("dravik_cli.ini");
+    EXPECT_EQ(ChooseSettingsFile(beside), beside);
+    EXPECT_EQ(ChooseSettingsFile(""), UserConfigFolder() + "/dravik_conf.ini");
 }
 
 // Whether another handle of the lock file could take its lock now.

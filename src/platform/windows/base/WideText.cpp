@@ -27,6 +27,8 @@ std::string WideToUtf8(std::wstring_view text) {
 
 namespace {
 
+constexpr size_t RootLength = 3; // "C:\"
+
 // The absolute form GetFullPathNameW gives, or the path as it is when it gives none (the call
 // that takes the path then says what is wrong with it).
 std::wstring FullPathName(const std::wstring& path) {
@@ -58,9 +60,20 @@ std::wstring SystemPath(const std::string& path) {
             full += L'\\';
         full += name;
     }
+    // A folder is named without a final "\" but at a drive's root, as SystemChild joins to it.
+    if (full.size() > RootLength && full.back() == L'\\')
+        full.pop_back();
     if (full.rfind(L"\\\\", 0) == 0)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
+}
+
+// A "\\?\" path takes two separators as an empty name: only one goes between.
+std::wstring SystemChild(const std::wstring& folder, std::wstring_view name) {
+    std::wstring child = folder;
+    if (child.empty() || child.back() != L'\\')
+        child += L'\\';
+    return child.append(name);
 }
 
 } // namespace dravik

@@ -77,9 +77,10 @@ bool MayWrite(const std::string& path) {
         return false;
     }
     const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const std::wstring probe =
-        folder ? wide + L"\\.dravik_conf-write-check." + std::to_wstring(::GetCurrentProcessId())
-               : wide;
+    const std::wstring probe = folder
+                                   ? SystemChild(wide, L".dravik_conf-write-check." +
+                                                           std::to_wstring(::GetCurrentProcessId()))
+                                   : wide;
     const TFileHandle file(files.Create(
         probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         folder ? CREATE_NEW : OPEN_EXISTING,
@@ -105,7 +106,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     Win32Files& files = CurrentWin32Files();
     std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = files.FindFirst((AbsoluteWide(folder) + L"\\*").c_str(), &found);
+    const HANDLE search = files.FindFirst(SystemChild(AbsoluteWide(folder), L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }

@@ -21,7 +21,7 @@ int LinkLogFolderFault(const std::string& folder) {
         return ENOTDIR;
     }
     const std::wstring probe =
-        path + L"\\.dravik_conf-log-check." + std::to_wstring(::GetCurrentProcessId());
+        SystemChild(path, L".dravik_conf-log-check." + std::to_wstring(::GetCurrentProcessId()));
     TFileHandle file(files.Create(probe.c_str(), GENERIC_WRITE, 0, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE));
     if (!file.IsOpen()) {
