@@ -42,10 +42,12 @@ std::string Address(const char* scheme, uint16_t port) {
     return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
 }
 
-std::unique_ptr<TComPortChannel> Channel(const std::string& address) {
-    auto channel = std::make_unique<TComPortChannel>(Port, true, FixedDevice(address));
-    channel->Dcb = TerminalLine();
-    return channel;
+std::unique_ptr<TComPortChannel> Channel(const std::string& address,
+                                         const TCancellation* cancellation = nullptr) {
+    return std::make_unique<TComPortChannel>(TChannelSetup{.Port = Port,
+                                                           .Resolver = FixedDevice(address),
+                                                           .Dcb = TerminalLine(),
+                                                           .Cancellation = cancellation});
 }
 
 // Opens, sends the request and reads an answer: the code the line ended with, 0 when it
@@ -56,16 +58,12 @@ int Exchange(const std::string& address, std::string* message = nullptr) {
         channel->Open();
         channel->Purge();
         channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                       static_cast<int32_t>(Request.size()), true);
+                       static_cast<int32_t>(Request.size()));
         uint8_t answer[16] = {};
-        int32_t received = 0;
-        const bool whole =
-            channel->Read(answer, static_cast<int32_t>(Reply.size()), received, ReplyMs, true);
+        const auto count = static_cast<int32_t>(Reply.size());
+        const bool whole = channel->Read(answer, count, ReplyMs) == count;
         if (message != nullptr) {
             *message = channel->Status().Message;
-        }
-        if (!channel->Status().Success) {
-            return -channel->Status().Code;
         }
         return whole ? 0 : 1;
     } catch (const TPortFailure& failure) {
@@ -78,10 +76,10 @@ int Exchange(const std::string& address, std::string* message = nullptr) {
 
 bool Ask(TComPortChannel& channel, uint32_t replyMs = ReplyMs) {
     channel.Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                  static_cast<int32_t>(Request.size()), true);
+                  static_cast<int32_t>(Request.size()));
     uint8_t answer[16] = {};
-    int32_t received = 0;
-    return channel.Read(answer, static_cast<int32_t>(Reply.size()), received, replyMs, true);
+    const auto count = static_cast<int32_t>(Reply.size());
+    return channel.Read(answer, count, replyMs) == count;
 }
 
 // How the peer saw the connection end: 0 for an orderly close, else its read's errno.
@@ -241,7 +239,7 @@ TEST_F(NetworkLineTest, AServerThatClosesAfterItAnsweredLosesTheExchange) {
     auto channel = Channel(Address("tcp", peer.Port()));
     channel->Open();
     ASSERT_TRUE(Ask(*channel));
-    EXPECT_FALSE(Ask(*channel));
+    EXPECT_THROW(Ask(*channel), TPortFailure);
     EXPECT_EQ(-channel->Status().Code, LineLostByServer);
     EXPECT_NE(channel->Status().Message.find(W("сервер закрыл соединение во время обмена")),
               std::string::npos)
@@ -258,10 +256,9 @@ TEST_F(NetworkLineTest, ABannerInAnotherAlphabetIsNoAnswer) {
     auto channel = Channel(Address("tcp", peer.Port()));
     channel->Open();
     channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                   static_cast<int32_t>(Request.size()), true);
+                   static_cast<int32_t>(Request.size()));
     uint8_t answer[64] = {};
-    int32_t received = 0;
-    EXPECT_FALSE(channel->Read(answer, sizeof answer, received, ReplyMs, true));
+    EXPECT_THROW(channel->Read(answer, sizeof answer, ReplyMs), TPortFailure);
     EXPECT_EQ(-channel->Status().Code, LineClosedByServer) << channel->Status().Message;
 }
 
@@ -390,15 +387,13 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsAReadOnASilentConnection) {
         while (!stopping && !ReceiveFor(socket, 100).empty()) {
         }
     });
-    auto channel = Channel(Address("tcp", peer.Port()));
-    channel->Cancellation = &cancellation;
+    auto channel = Channel(Address("tcp", peer.Port()), &cancellation);
     channel->Open();
-    ASSERT_TRUE(channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                               static_cast<int32_t>(Request.size()), true));
+    channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
+                   static_cast<int32_t>(Request.size()));
     uint8_t answer[16] = {};
-    int32_t received = 0;
     // A reply time far beyond any test: only the cancellation can end the read.
-    EXPECT_THROW(channel->Read(answer, 7, received, 3600000, true), TCancelled);
+    EXPECT_THROW(channel->Read(answer, 7, 3600000), TCancelled);
     EXPECT_NE(ReadBytes("port5.log").find(W("Прервано пользователем")), std::string::npos);
 }
 
@@ -419,8 +414,7 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsASendTheConnectionDoesNotTake) {
         }
     });
     TCancellation cancellation;
-    auto channel = Channel(Address("tcp", peer.Port()));
-    channel->Cancellation = &cancellation;
+    auto channel = Channel(Address("tcp", peer.Port()), &cancellation);
     channel->Open();
     FullConnection full;
     const ScopedNetworkSocket useFull(full);
@@ -430,7 +424,7 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsASendTheConnectionDoesNotTake) {
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                                static_cast<int32_t>(Request.size()), true),
+                                static_cast<int32_t>(Request.size())),
                  TCancelled);
     user.join();
     // Well inside the send's bound, which only a cancellation ends sooner.
