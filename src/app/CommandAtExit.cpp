@@ -1,8 +1,8 @@
 #include "app/CommandAtExit.h"
 
 #include "base/Clock.h"
-#include "base/FileSystem.h"
 #include "link/SerialDevice.h"
+#include "platform/posix/base/FileSystem.h"
 #include "ui/UfmMain.h"
 
 #include <cstdlib>

@@ -1,19 +1,18 @@
 #include "config/ConfigHistory.h"
 
 #include "base/Exception.h"
-#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "config/ConfigFile.h"
 #include "config/FileContent.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"
+#include "config/FileQueries.h"
 #include "config/NewFile.h"
 #include "config/UserFolders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <tuple>
 
@@ -92,18 +91,13 @@ auto Newness(const THistoryEntry& entry, int sequence) {
     return std::make_tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, sequence);
 }
 
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return CurrentFileSystem().StatLinkPath(path.c_str(), &info) == 0 || errno != ENOENT;
-}
-
 // Whether a copy of the port in that second already has the sequence, for either reason: so a
 // read and the write after it in one second are told apart by their sequence, and listed in the
 // order they came.
 bool SequenceTaken(const std::string& folder, TName name) {
     for (const THistoryReason reason : {THistoryReason::Read, THistoryReason::BeforeWrite}) {
         name.Reason = reason;
-        if (Exists(folder + "/" + NameText(name))) {
+        if (NameTaken(folder + "/" + NameText(name))) {
             return true;
         }
     }
@@ -164,18 +158,21 @@ std::string DeviceOf(const std::string& path) {
 struct TFound {
     THistoryEntry Entry;
     int Sequence = 1;
+    std::string Name; // in the folder
 };
+
+// A name's path in folder, joined as a path joins them: one "/" between the two.
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
 
 std::vector<TFound> FindCopies(const std::string& folder) {
     std::vector<TFound> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string file = it->path().filename().string();
+    for (const std::string& file : FolderEntries(folder)) {
         if (const std::optional<TName> name = ParseName(file)) {
             found.push_back(
-                {THistoryEntry{it->path().string(), name->Time, name->Port, "", name->Reason},
-                 name->Sequence});
+                {THistoryEntry{InFolder(folder, file), name->Time, name->Port, "", name->Reason},
+                 name->Sequence, file});
         }
     }
     std::sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
@@ -190,9 +187,9 @@ std::vector<TFound> FindCopies(const std::string& folder) {
 void RemoveOldest(const std::string& folder, THistoryReason reason, const std::string& kept) {
     size_t counted = 1; // the copy just kept
     for (const TFound& found : FindCopies(folder)) {
-        const bool isKept = std::filesystem::path(found.Entry.Path).filename() == kept;
+        const bool isKept = found.Name == kept;
         if (found.Entry.Reason == reason && !isKept && ++counted > HistoryLimit) {
-            CurrentFileSystem().Unlink(found.Entry.Path.c_str());
+            RemoveFile(found.Entry.Path);
         }
     }
 }
@@ -250,7 +247,7 @@ std::optional<TCopyOrigin> CopyOrigin(std::string_view bytes, const std::string&
     if (std::optional<TCopyOrigin> origin = CommentOrigin(bytes)) {
         return origin;
     }
-    const std::optional<TName> name = ParseName(std::filesystem::path(path).filename().string());
+    const std::optional<TName> name = ParseName(path.substr(FolderOf(path).size()));
     return name ? std::optional<TCopyOrigin>(TCopyOrigin{name->Port, ""}) : std::nullopt;
 }
 

@@ -29,7 +29,8 @@ struct THistoryEntry {
 // never push out the way back from a write.
 constexpr size_t HistoryLimit = 1000; // copies of each reason
 
-// $XDG_STATE_HOME/dravik_conf/history (by default ~/.local/state/dravik_conf/history).
+// "history" in UserStateFolder(): $XDG_STATE_HOME/dravik_conf/history (by default
+// ~/.local/state/dravik_conf/history), on Windows %LOCALAPPDATA%/dravik_conf/history.
 std::string HistoryFolder();
 
 // Keeps config in folder (created with the user's own rights when missing) as

@@ -1,9 +1,8 @@
 #include "config/FilePath.h"
 
-#include "base/FileSystem.h"
 #include "base/Text.h"
+#include "config/FileQueries.h"
 
-#include <climits>
 #include <vector>
 
 namespace dravik {
@@ -11,19 +10,14 @@ namespace {
 
 constexpr const char* Here = ".";
 
-std::string WorkingFolder() {
-    char buffer[PATH_MAX];
-    const char* folder = CurrentFileSystem().ResolvePath(".", buffer);
-    return folder != nullptr ? std::string(folder) : std::string();
-}
-
-std::string Normalised(const std::string& absolute) {
+// The absolute path of root (as PathRootLength takes it) and the names after it.
+std::string Normalised(std::string root, const std::string& names) {
     std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= absolute.size()) {
-        size_t slash = absolute.find('/', start);
-        slash = slash == std::string::npos ? absolute.size() : slash;
-        const std::string part = absolute.substr(start, slash - start);
+    while (start <= names.size()) {
+        size_t slash = names.find_first_of(PathSeparators(), start);
+        slash = slash == std::string::npos ? names.size() : slash;
+        const std::string part = names.substr(start, slash - start);
         if (part == "..") {
             if (!parts.empty()) {
                 parts.pop_back();
@@ -33,17 +27,24 @@ std::string Normalised(const std::string& absolute) {
         }
         start = slash + 1;
     }
-    std::string out;
-    for (const std::string& part : parts) {
-        out += "/" + part;
+    if (!root.empty()) {
+        root.pop_back(); // its separator, which the first name brings again
     }
-    return out.empty() ? "/" : out;
+    for (const std::string& part : parts) {
+        root += "/" + part;
+    }
+    return parts.empty() ? root + "/" : root;
+}
+
+std::string Normalised(const std::string& absolute) {
+    const size_t root = PathRootLength(absolute);
+    return Normalised(absolute.substr(0, root), absolute.substr(root));
 }
 
 } // namespace
 
 std::string FullPath(const std::string& path) {
-    if (path.starts_with('/')) {
+    if (PathRootLength(path) > 0) {
         return Normalised(path);
     }
     const std::string working = WorkingFolder();
@@ -55,12 +56,12 @@ std::string FullPath(const std::string& path) {
 }
 
 std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(PathSeparators());
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string MessagePath(const std::string& path) {
-    return Cp1251(FullPath(path));
+    return Cp1251(SystemStyle(FullPath(path)));
 }
 
 } // namespace dravik

@@ -9,7 +9,8 @@ namespace dravik {
 // cannot be named (it was removed), a relative path stays as given.
 std::string FullPath(const std::string& path);
 
-// FullPath as it stands inside a message: the file system's UTF-8 names in Windows-1251.
+// FullPath as it stands inside a message: the file system's UTF-8 names in Windows-1251, in the
+// system's own style (SystemStyle).
 std::string MessagePath(const std::string& path);
 
 // The folder part of a path, with its final "/" ("" for a bare name).

@@ -21,10 +21,11 @@ struct TReplaceOutcome {
 };
 
 // Replaces the file's whole content without ever leaving a truncated file: a temporary file in
-// the same folder is written, flushed to disk and renamed over the old one, which keeps its
-// permission bits; a symbolic link stays a link and the file it points to is replaced. Only a
-// regular file is replaced; a link is followed only where the kernel's protected-symlinks rule
-// would follow it.
+// the same folder is written, flushed to disk and put in place of the old one, whose rights the
+// new one keeps (POSIX: owner, ACL, permission bits; Windows: the security descriptor and
+// attributes, by ReplaceFileW). Only a regular file is replaced. On POSIX a symbolic link stays
+// a link and the file it points to is replaced, a link being followed only where the kernel's
+// protected-symlinks rule would follow it.
 TReplaceOutcome TryReplaceFile(const std::string& path, std::string_view bytes);
 
 // The same, raising the file message of the failed step with the full path.

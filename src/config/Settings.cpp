@@ -1,10 +1,10 @@
 #include "config/Settings.h"
 
-#include "base/FileSystem.h"
 #include "base/IntegerText.h"
 #include "base/Text.h"
 #include "config/FileContent.h"
 #include "config/FilePath.h"
+#include "config/FileQueries.h"
 #include "config/IniFile.h"
 #include "config/SafeFile.h"
 #include "config/SettingsLock.h"
@@ -12,14 +12,12 @@
 #include "config/UserFolders.h"
 
 #include <cerrno>
-#include <climits>
 #include <limits>
 
 namespace dravik {
 namespace {
 
 const char* const UnableToWrite = "Unable to write to %s";
-const char* const ExecutableLink = "/proc/self/exe";
 const std::string SettingsExtension = ".ini";
 const std::string WindowProgramName = "dravik_conf";
 constexpr uint8_t DefaultPort = 1;
@@ -28,29 +26,19 @@ constexpr size_t HexPrefixLength = 2; // "0x"
 } // namespace
 
 std::string SettingsPathFor(const std::string& executablePath) {
-    const size_t nameStart = executablePath.rfind('/') + 1; // npos + 1 is 0
+    const size_t nameStart = executablePath.find_last_of(PathSeparators()) + 1; // npos + 1 is 0
     const size_t dot = executablePath.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot >= nameStart;
     return (hasExtension ? executablePath.substr(0, dot) : executablePath) + SettingsExtension;
 }
 
-namespace {
-
-std::string ExecutablePath() {
-    char buffer[PATH_MAX];
-    const char* executable = CurrentFileSystem().ResolvePath(ExecutableLink, buffer);
-    return executable != nullptr ? executable : std::string();
-}
-
-} // namespace
-
 std::string SettingsFilePath() {
-    const std::string executable = ExecutablePath();
+    const std::string executable = ProgramPath();
     return ChooseSettingsFile(executable.empty() ? executable : SettingsPathFor(executable));
 }
 
 std::string WindowSettingsFilePath() {
-    const std::string executable = ExecutablePath();
+    const std::string executable = ProgramPath();
     return ChooseSettingsFile(executable.empty()
                                   ? executable
                                   : SettingsPathFor(FolderOf(executable) + WindowProgramName));

@@ -9,7 +9,7 @@
 
 namespace dravik {
 
-// The running program's settings file: its path (from /proc/self/exe) with the extension replaced
+// The running program's settings file: its own path (ProgramPath) with the extension replaced
 // by ".ini" where the user may write it, else the file in the user's settings folder
 // (ChooseSettingsFile).
 std::string SettingsFilePath();

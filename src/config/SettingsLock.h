@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace dravik {
@@ -17,10 +18,11 @@ public:
     TSettingsLock(const TSettingsLock&) = delete;
     TSettingsLock& operator=(const TSettingsLock&) = delete;
 
-    bool IsHeld() const { return Fd >= 0; }
+    bool IsHeld() const { return Handle != NoHandle; }
 
 private:
-    int Fd = -1;
+    static constexpr intptr_t NoHandle = -1; // also what Windows calls an invalid handle
+    intptr_t Handle = NoHandle;              // the system's descriptor or handle of the lock file
 };
 
 // The companion lock file's path.

@@ -1,7 +1,6 @@
 #include "link/ComPortChannel.h"
 
 #include "base/Clock.h"
-#include "base/FileSystem.h"
 #include "base/SystemError.h"
 #include "base/Text.h"
 #include "link/LineAddress.h"
@@ -9,6 +8,7 @@
 #include "link/LineFactory.h"
 #include "link/PortFailure.h"
 #include "link/SerialIo.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LogFile.h"
 #include "link/OperationStatus.h"
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <vector>
 
 namespace dravik {
@@ -34,13 +33,6 @@ public:
 
 private:
     void OpenFile();
-    int OpenLocked(struct stat& info);
-    bool IsStillNamed(const struct stat& info);
-    bool RotateOldLogs();
-    std::string Folder() const;                        // the log folder with its final "/", or ""
-    std::string OldLogName(int generation) const;      // "port<N>.log.<generation>"
-    std::string NameOf(const std::string& path) const; // a path in the folder without the folder
-    bool EndsInsideLine(int fd, const struct stat& info);
     bool WriteAll(const std::string& bytes);
     void Stop(int error);
 
@@ -49,7 +41,7 @@ private:
     std::string RotationFault; // why a log above its bound was not set aside, for the block
 
     std::recursive_mutex LogLock;
-    int LogFile = -1;
+    TLogFile LogFile;
     bool LogEnabled = false;
     LogEntryKind LastKind = lkPlain;
     LogEntryKind LineKind = lkPlain; // of the pending line, for the listener
@@ -59,7 +51,7 @@ private:
 };
 
 // A log file above this size is set aside before the next block: about a year of daily work.
-constexpr off_t MaxLinkLogBytes = off_t{16} * 1024 * 1024;
+constexpr int64_t MaxLinkLogBytes = int64_t{16} * 1024 * 1024;
 // How many logs set aside are kept: "port<N>.log.1" (the newest) to "port<N>.log.4".
 constexpr int KeptOldLinkLogs = 4;
 

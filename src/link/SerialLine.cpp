@@ -1,9 +1,9 @@
 #include "link/SerialLine.h"
 
-#include "base/FileSystem.h"
 #include "link/DeviceHolders.h"
 #include "link/SerialDevice.h"
 #include "link/SerialIo.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <algorithm>
 #include <array>

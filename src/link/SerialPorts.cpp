@@ -1,9 +1,9 @@
 #include "link/SerialPorts.h"
 
-#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
 #include "link/LineAddress.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,5 @@
 #include "protocol/FailureAdvice.h"
 
-#include "base/FileSystem.h"
 #include "base/Text.h"
 #include "link/DeviceHolders.h"
 #include "link/LineAddress.h"
@@ -9,6 +8,7 @@
 #include "link/NetworkAdvice.h"
 #include "link/PortFailure.h"
 #include "link/SerialPorts.h"
+#include "platform/posix/base/FileSystem.h"
 #include "protocol/ExceptionAnswer.h"
 #include "protocol/ExceptionCodes.h"
 #include "protocol/ReplyTimeout.h"

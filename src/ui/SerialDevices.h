@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/FileSystem.h"
 #include "base/PortResolver.h"
 #include "link/SerialPorts.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <cstdint>
 #include <sys/types.h>

@@ -1,8 +1,8 @@
 // Which new files go to the owner of the home they are made in: root's, in another user's home,
 // found by the folder's resolved path, the home as written or resolved.
-#include "base/HomeOwner.h"
+#include "platform/posix/base/HomeOwner.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/ScopedVariable.h"
 #include "support/TempFolder.h"
 

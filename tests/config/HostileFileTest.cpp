@@ -1,12 +1,12 @@
 // Files a user or another account could hand the program: things that are not files, links
 // planted in shared folders, huge files, long names, folders that cannot be written. None may
 // hang, be replaced or end without a message.
-#include "base/FileSystem.h"
 #include "config/ConfigFile.h"
 #include "config/FileContent.h"
 #include "config/SafeFile.h"
 #include "config/Settings.h"
 #include "config/SettingsLock.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/TempFolder.h"

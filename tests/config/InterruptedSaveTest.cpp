@@ -1,8 +1,8 @@
 // A .cfg save and a settings save stopped at any step of the file work, by a failing call or by
 // the death of the process, leave the old file or the new one, never a broken one.
-#include "base/FileSystem.h"
 #include "config/ConfigFile.h"
 #include "config/Settings.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/NoUnnamedFiles.h"

@@ -1,7 +1,7 @@
 #include "config/SafeFile.h"
 
-#include "base/FileSystem.h"
 #include "config/ConfigFile.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/TempFolder.h"

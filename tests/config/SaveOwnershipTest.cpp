@@ -1,9 +1,9 @@
 // What a save keeps of the file it replaces and what it lets others see meanwhile: owner, group,
 // mode, ACL and attributes; no content readable before its time; no leftovers after a kill; links
 // judged at every depth; paths as long as the system takes.
-#include "base/FileSystem.h"
 #include "config/ConfigFile.h"
 #include "config/SafeFile.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/NoUnnamedFiles.h"

@@ -1,8 +1,8 @@
 // Saves of the settings file by several processes at once, and the port map read once for many
 // look-ups.
-#include "base/FileSystem.h"
 #include "config/IniFile.h"
 #include "config/Settings.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 

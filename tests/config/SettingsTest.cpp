@@ -1,6 +1,6 @@
 #include "config/Settings.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/Messages.h"
 #include "support/TempFolder.h"

@@ -1,7 +1,7 @@
 #include "config/UserFolders.h"
 
-#include "base/FileSystem.h"
 #include "config/Settings.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/ScopedVariable.h"
 #include "support/TempFolder.h"

@@ -10,7 +10,7 @@
 // is put in front.
 #include "AnsweringLine.h"
 #include "base/Exception.h"
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/ModbusPdu.h"
 #include "protocol/RegisterMap.h"

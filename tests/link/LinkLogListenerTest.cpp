@@ -1,7 +1,7 @@
 #include "LinkTestSupport.h"
-#include "base/FileSystem.h"
 #include "link/ComPortChannel.h"
 #include "link/LinkLog.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 

@@ -1,8 +1,8 @@
 #include "link/LinkLog.h"
 
 #include "LinkTestSupport.h"
-#include "base/FileSystem.h"
 #include "link/ComPortChannel.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScopedVariable.h"

@@ -1,6 +1,6 @@
 #include "link/LogFolderCheck.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 

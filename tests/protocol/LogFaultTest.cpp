@@ -1,6 +1,6 @@
 // A link log that cannot be written, whatever the reason, costs the log and nothing else: the
 // transfers against dravik_sim go through as they do with a healthy disk.
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/Terminal.h"
 #include "support/Messages.h"

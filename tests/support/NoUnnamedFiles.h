@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
-#include "base/FileSystem.h"
 #include "base/SystemError.h"
+#include "platform/posix/base/FileSystem.h"
 #include "support/Files.h"
 #include "support/Simulator.h"
 #include "ui/FrameTips.h"

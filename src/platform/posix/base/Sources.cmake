@@ -1,7 +1,10 @@
-# The POSIX side of the bottom layer.
+# The POSIX side of the bottom layer: the file seam and the owner rules of files root makes too.
 set(system_sources
     Console.cpp
     Cp1251.cpp
+    CreationMask.cpp
+    FileSystem.cpp
+    HomeOwner.cpp
     MessageLanguage.cpp
     SystemClock.cpp
     SystemErrorText.cpp

@@ -1,3 +1,5 @@
 # The POSIX side of the link.
 set(system_sources
+    LogFile.cpp
+    LogFolderCheck.cpp
     NetworkSocket.cpp)

@@ -7,4 +7,5 @@ set(system_sources
     SystemErrorText.cpp
     UserInterrupts.cpp
     WideText.cpp
+    Win32Files.cpp
     WindowsError.cpp)

@@ -25,19 +25,55 @@ std::string WideToUtf8(std::wstring_view text) {
     return narrow;
 }
 
+namespace {
+
+constexpr size_t RootLength = 3; // "C:\"
+
+// The absolute form GetFullPathNameW gives, or the path as it is when it gives none (the call
+// that takes the path then says what is wrong with it).
+std::wstring FullPathName(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return path;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    full.resize(written);
+    return full;
+}
+
+} // namespace
+
+// GetFullPathNameW takes a last name of a DOS device with any extension ("COM1.cfg", "nul.txt")
+// for the device itself ("\\.\COM1"): only the folder goes through it, the name is put back.
 std::wstring SystemPath(const std::string& path) {
     std::wstring wide = Utf8ToWide(path);
     if (wide.rfind(L"\\\\", 0) == 0)
         return wide; // already "\\?\", "\\.\" or a share, taken as it is
-    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0)
-        return wide; // the call that takes it says what is wrong with it
-    std::wstring full(length, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-    full.resize(written);
+    const size_t slash = wide.find_last_of(L"\\/");
+    const std::wstring name = slash == std::wstring::npos ? wide : wide.substr(slash + 1);
+    std::wstring full;
+    if (name.empty() || name == L"." || name == L"..") {
+        full = FullPathName(wide);
+    } else {
+        full = FullPathName(slash == std::wstring::npos ? L"." : wide.substr(0, slash + 1));
+        if (!full.empty() && full.back() != L'\\')
+            full += L'\\';
+        full += name;
+    }
+    // A folder is named without a final "\" but at a drive's root, as SystemChild joins to it.
+    if (full.size() > RootLength && full.back() == L'\\')
+        full.pop_back();
     if (full.rfind(L"\\\\", 0) == 0)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
+}
+
+// A "\\?\" path takes two separators as an empty name: only one goes between.
+std::wstring SystemChild(const std::wstring& folder, std::wstring_view name) {
+    std::wstring child = folder;
+    if (child.empty() || child.back() != L'\\')
+        child += L'\\';
+    return child.append(name);
 }
 
 } // namespace dravik

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/Descriptor.h"
 #include "config/SafeFile.h"
+#include "platform/posix/base/Descriptor.h"
 
 #include <string>
 #include <sys/stat.h>

@@ -1,13 +1,13 @@
 #include "config/NewFile.h"
 
-#include "base/CreationMask.h"
 #include "base/Exception.h"
-#include "base/FileSystem.h"
-#include "base/HomeOwner.h"
 #include "base/Text.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"
-#include "config/TemporaryFile.h"
+#include "platform/posix/base/CreationMask.h"
+#include "platform/posix/base/FileSystem.h"
+#include "platform/posix/base/HomeOwner.h"
+#include "platform/posix/config/TemporaryFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "base/HomeOwner.h"
+#include "platform/posix/base/HomeOwner.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "config/TargetWalk.h"
+#include "platform/posix/config/TargetWalk.h"
 
 #include "config/FileMessages.h"
 

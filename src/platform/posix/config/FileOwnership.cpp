@@ -1,6 +1,6 @@
-#include "config/FileOwnership.h"
+#include "platform/posix/config/FileOwnership.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "config/TemporaryFile.h"
+#include "platform/posix/config/TemporaryFile.h"
 
 #include <atomic>
 #include <cerrno>

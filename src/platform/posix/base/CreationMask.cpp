@@ -1,6 +1,6 @@
-#include "base/CreationMask.h"
+#include "platform/posix/base/CreationMask.h"
 
-#include "base/Descriptor.h"
+#include "platform/posix/base/Descriptor.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <cerrno>
 #include <csignal>

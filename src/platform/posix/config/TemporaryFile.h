@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Descriptor.h"
+#include "platform/posix/base/Descriptor.h"
 
 #include <string>
 
