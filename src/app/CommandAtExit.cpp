@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/FileSystem.h"
-#include "link/SerialDevice.h"
+#include "platform/posix/link/SerialDevice.h"
 #include "ui/UfmMain.h"
 
 #include <cstdlib>

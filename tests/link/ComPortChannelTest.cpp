@@ -2,7 +2,7 @@
 
 #include "LinkTestSupport.h"
 #include "base/SystemError.h"
-#include "link/DeviceHolders.h"
+#include "platform/posix/link/DeviceHolders.h"
 #include "link/SerialIo.h"
 #include "support/HoldingProcess.h"
 #include "support/Messages.h"
