@@ -3,8 +3,8 @@
 #include <array>
 #include <cerrno>
 #include <utility>
-#include <winsock2.h> // before windows.h, which it completes
 #include <windows.h>
+#include <winsock2.h> // before windows.h, which it completes
 
 namespace dravik {
 namespace {
