@@ -26,7 +26,8 @@ public:
     virtual void Sleep(uint32_t milliseconds) = 0;
 };
 
-// The real clock: ticks from the monotonic clock, local time from the system.
+// The real clock: ticks from the system's monotonic clock, local time from the system; each
+// system's folder has its own.
 Clock& SystemClock();
 
 // The clock every component uses unless given another; tests swap it with ScopedClock.

@@ -9,4 +9,8 @@ namespace dravik {
 // messages.
 std::string SystemText(int code);
 
+// The system's text for an errno value as the system gives it, in Windows-1251; each system's
+// folder has its own. SystemText is what the messages take.
+std::string SystemTextAsGiven(int code);
+
 } // namespace dravik

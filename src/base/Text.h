@@ -21,12 +21,14 @@ void AppendHexByte(std::string& text, uint8_t byte);
 std::string Cp1251(std::string_view utf8);
 
 // A text of the system (an error text) in the code set of the process's locale, turned into
-// Windows-1251; characters the code page lacks become "?".
+// Windows-1251; characters the code page lacks become "?". On Windows that code set is UTF-8:
+// what the system gives in UTF-16 is kept as UTF-8 inside the program.
 std::string LocaleToCp1251(std::string_view text);
 
 // A name the system keeps as bytes (a process's command name) in Windows-1251: from the locale's
 // code set, or from UTF-8 where the locale's is plain ASCII ("C", "POSIX"), since such names are
 // written by programs of UTF-8 desktops whatever the locale of the reader.
+// On Windows such a name is UTF-8 like every other.
 std::string NameToCp1251(std::string_view name);
 
 // For the edges that talk to a UTF-8 world (the command line, tests).

@@ -33,13 +33,10 @@ size_t Size(int32_t count) {
     return static_cast<size_t>(std::max<int32_t>(count, 0));
 }
 
-// How the bytes on the wire appear in the log: as hex text, or as they are.
-std::string Transferred(const TWireBytes& wire, bool hex) {
-    if (hex) {
-        return BytesToHex(reinterpret_cast<const uint8_t*>(wire.data()),
-                          static_cast<int32_t>(wire.size()));
-    }
-    return wire;
+// How the bytes on the wire appear in the log: as hex text.
+std::string Transferred(const TWireBytes& wire) {
+    return BytesToHex(reinterpret_cast<const uint8_t*>(wire.data()),
+                      static_cast<int32_t>(wire.size()));
 }
 
 // A request waits no longer than the silence still has to run, so that the late wake-ups of the
@@ -51,8 +48,8 @@ int RequestWait(uint32_t quiet, uint32_t timeout) {
 
 } // namespace
 
-TComPortChannel::TComPortChannel(int32_t portNumber, bool withLog, TPortResolver resolver)
-    : Number(portNumber), Resolver(std::move(resolver)), LinkLog(portNumber, withLog) {
+TComPortChannel::TComPortChannel(TChannelSetup setup)
+    : Setup(std::move(setup)), LinkLog(Setup.Port, Setup.KeepLog) {
 }
 
 TComPortChannel::~TComPortChannel() {
@@ -80,7 +77,9 @@ void TComPortChannel::Open() {
         }
         open = Line != nullptr;
     }
-    Check(open);
+    if (!open) {
+        RaiseFailure();
+    }
 }
 
 int TComPortChannel::OpenLine() {
@@ -98,12 +97,12 @@ int TComPortChannel::OpenLine() {
     std::unique_ptr<TLine> line = MakeLine(*address);
     TWireBytes sent;
     TWireBytes received;
-    const int error = line->Open(Dcb, Cancellation, sent, received);
+    const int error = line->Open(Setup.Dcb, Setup.Cancellation, sent, received);
     if (!sent.empty()) {
-        Log("", lkSent, Transferred(sent, true), false);
+        Log("", lkSent, Transferred(sent), false);
     }
     if (!received.empty()) {
-        Log("", lkReceived, Transferred(received, true), false);
+        Log("", lkReceived, Transferred(received), false);
     }
     if (error != 0) {
         Refusal = line->RefusalText();
@@ -111,7 +110,7 @@ int TComPortChannel::OpenLine() {
     }
     Line = std::move(line);
     Opened = true;
-    Log(Format(Cp1251("COM%d подключен"), Number), lkInfo, "", true);
+    Log(Format(Cp1251("COM%d подключен"), Setup.Port), lkInfo, "", true);
     if (const std::string description = Line->Description(); !description.empty()) {
         Log(description, lkInfo, "", true);
     }
@@ -127,12 +126,12 @@ std::string TComPortChannel::FailureText(int error) const {
         reason += " (" + fault + ")";
     }
     if (!IsNetworkAddress(path)) {
-        return Format(PortMessage, Number, reason.c_str());
+        return Format(PortMessage, Setup.Port, reason.c_str());
     }
     if (error == LineRefusedByServer && !Refusal.empty()) {
         reason += Cp1251(": «") + Refusal + Cp1251("»");
     }
-    return Format(NetworkPortMessage, Number, path.c_str(), reason.c_str());
+    return Format(NetworkPortMessage, Setup.Port, path.c_str(), reason.c_str());
 }
 
 void TComPortChannel::Close(const std::string& operation, int32_t errorCode) {
@@ -149,7 +148,7 @@ void TComPortChannel::Close(const std::string& operation, int32_t errorCode) {
         }
         CurrentStatus = MakeStatus(-errorCode, text);
     }
-    std::string line = Format(Cp1251("COM%d закрыт"), Number);
+    std::string line = Format(Cp1251("COM%d закрыт"), Setup.Port);
     if (errorCode != 0) {
         line += Format(Cp1251("(операция: %s; err: %d - %s)"), operation.c_str(), errorCode,
                        LineErrorText(errorCode).c_str());
@@ -157,10 +156,9 @@ void TComPortChannel::Close(const std::string& operation, int32_t errorCode) {
     Log(line, lkInfo, "", true);
 }
 
-bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, uint32_t timeout,
-                           bool hex) {
-    Check(CurrentStatus.Success);
+int32_t TComPortChannel::Read(uint8_t* buffer, int32_t count, uint32_t timeout) {
     std::lock_guard lock(PortLock);
+    RequireLine();
     Clock& clock = CurrentClock();
     const size_t wanted = Size(count);
     timeout = WithAllowance(timeout);
@@ -169,9 +167,8 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
     uint32_t lastActivity = clock.TickCount();
     bool cancelled = false;
     Wire.clear();
-    received = 0;
     for (;;) {
-        cancelled = Cancellation != nullptr && Cancellation->IsCancelled();
+        cancelled = Setup.Cancellation != nullptr && Setup.Cancellation->IsCancelled();
         const uint32_t now = clock.TickCount();
         // The limit is looked at before the line: a line that streams always has bytes waiting.
         if (cancelled || LimitLeft(now) == 0) {
@@ -186,7 +183,6 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
             lastActivity = clock.TickCount();
         }
         got += transferred;
-        received = static_cast<int32_t>(got);
         // The tick difference is taken unsigned, so the test holds across the counter's wrap.
         const uint32_t after = clock.TickCount();
         if (got == wanted || after - lastActivity > timeout || LimitLeft(after) == 0 ||
@@ -198,7 +194,7 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
         Close(ReadOperation, error);
     }
     if (!Wire.empty()) {
-        Log("", lkReceived, Transferred(Wire, hex), false);
+        Log("", lkReceived, Transferred(Wire), false);
     }
     if (error != 0) {
         ReportCut();
@@ -206,39 +202,43 @@ bool TComPortChannel::Read(uint8_t* buffer, int32_t count, int32_t& received, ui
     if (cancelled) {
         CheckCancelled();
     }
-    return received == count;
+    if (error != 0) {
+        RaiseFailure(); // the bytes that came before it are logged, after the closing line
+    }
+    return static_cast<int32_t>(got);
 }
 
-bool TComPortChannel::Write(const uint8_t* buffer, int32_t count, bool hex) {
-    Check(CurrentStatus.Success);
+void TComPortChannel::Write(const uint8_t* buffer, int32_t count) {
     int error = 0;
     std::string text;
     {
         std::lock_guard lock(PortLock);
+        RequireLine();
         Wire.clear();
         error = Line->Write(buffer, Size(count), Wire);
         if (error != 0) {
             Close(WriteOperation, error);
         } else {
-            text = Transferred(Wire, hex);
+            text = Transferred(Wire);
         }
     }
     if (error == 0) {
         Log("", lkSent, text, false);
+        return;
     }
     // A write cut short by the user leaves part of a frame: the line is closed like after any
     // failed write, and the command ends as cancelled.
     if (error == ECANCELED) {
         CheckCancelled();
     }
-    return error == 0;
+    RaiseFailure();
 }
 
 void TComPortChannel::Drain() {
-    Check(CurrentStatus.Success);
     int error = 0;
     {
         std::lock_guard lock(PortLock);
+        RequireLine();
         error = Line->Drain();
         if (error != 0) {
             Close(WriteOperation, error); // the drain ends the request's write
@@ -246,6 +246,9 @@ void TComPortChannel::Drain() {
     }
     if (error == ECANCELED) {
         CheckCancelled();
+    }
+    if (error != 0) {
+        RaiseFailure();
     }
 }
 
@@ -272,7 +275,7 @@ int TComPortChannel::LimitLeft(uint32_t now) const {
 }
 
 void TComPortChannel::CheckCancelled() {
-    if (Cancellation != nullptr && Cancellation->IsCancelled()) {
+    if (Setup.Cancellation != nullptr && Setup.Cancellation->IsCancelled()) {
         ReportCut();
         Log(Cp1251(InterruptedText), lkInfo, "", true);
         throw TCancelled();
@@ -281,7 +284,7 @@ void TComPortChannel::CheckCancelled() {
 
 // What came and was not taken is read and logged before it is dropped, so that no byte that came
 // is dropped unseen and no late answer meets the next request. A failure here is left to the
-// next read or write to report.
+// next read or write to raise: the purge that ends an exchange does not fail it.
 void TComPortChannel::Purge() {
     {
         // Taken although nothing else runs here: the line may not change under the discard.
@@ -292,10 +295,10 @@ void TComPortChannel::Purge() {
             Line->Discard(sent, received);
             KeepForLog(received, 0);
             if (!received.empty()) {
-                Log("", lkReceived, Transferred(received, true), false);
+                Log("", lkReceived, Transferred(received), false);
             }
             if (!sent.empty()) {
-                Log("", lkSent, Transferred(sent, true), false);
+                Log("", lkSent, Transferred(sent), false);
             }
         }
         ReportCut();
@@ -323,16 +326,19 @@ void TComPortChannel::ReportCut() {
     CutBytes = 0;
 }
 
-void TComPortChannel::Check(bool condition) {
-    if (condition) {
-        return;
-    }
+void TComPortChannel::RaiseFailure() const {
     // A recorded system error is a port failure; the all-zero status before any open is not.
     if (CurrentStatus.Code != 0) {
-        throw TPortFailure(CurrentStatus.Message, Number, DevicePath(), -CurrentStatus.Code,
+        throw TPortFailure(CurrentStatus.Message, Setup.Port, DevicePath(), -CurrentStatus.Code,
                            Opened);
     }
     Raise(CurrentStatus.Message);
+}
+
+void TComPortChannel::RequireLine() const {
+    if (!Line) {
+        RaiseFailure();
+    }
 }
 
 void TComPortChannel::Log(const std::string& text, LogEntryKind kind, const std::string& data,
@@ -349,11 +355,11 @@ const TOperationStatus& TComPortChannel::Status() const {
 }
 
 std::string TComPortChannel::DevicePath() const {
-    return Resolver ? Resolver(Number) : std::string();
+    return Setup.Resolver ? Setup.Resolver(Setup.Port) : std::string();
 }
 
 int32_t TComPortChannel::PortNumber() const {
-    return Number;
+    return Setup.Port;
 }
 
 } // namespace dravik

@@ -1,29 +1,24 @@
 #include "link/NetworkLine.h"
 
 #include "base/Clock.h"
-#include "base/FileSystem.h"
 #include "base/Text.h"
+#include "base/Uninterrupted.h"
 #include "link/LineErrors.h"
-#include "link/NetworkSocket.h"
-#include "link/SerialIo.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 
 namespace dravik {
 namespace {
 
 constexpr size_t ReceiveChunk = 512;
-constexpr size_t HeardBytes = 128;        // enough for a banner's text
-constexpr size_t RefusalLetters = 4;      // a text that says something, not stray bytes
-constexpr unsigned UserTimeoutMs = 10000; // unacknowledged data ends a dead connection
-constexpr uint32_t BitsPerByte = 10;      // 8N1: start, eight data bits, stop
-constexpr uint32_t LineBaud = 19200;      // the controller's line behind the far end
+constexpr size_t HeardBytes = 128;   // enough for a banner's text
+constexpr size_t RefusalLetters = 4; // a text that says something, not stray bytes
+constexpr int UserTimeoutMs = 10000; // unacknowledged data ends a dead connection
+constexpr uint32_t BitsPerByte = 10; // 8N1: start, eight data bits, stop
+constexpr uint32_t LineBaud = 19200; // the controller's line behind the far end
 constexpr uint32_t MsPerSecond = 1000;
 
 // The wire time of count bytes on the far end's serial line, rounded up.
@@ -42,17 +37,6 @@ bool IsBannerText(uint8_t byte) {
 
 bool Cancelled(const TCancellation* cancellation) {
     return cancellation != nullptr && cancellation->IsCancelled();
-}
-
-int ResolveError(int code) {
-    // No answer in time (or a name server that could not answer) says nothing of the name.
-    if (code == EAI_SYSTEM) {
-        return errno;
-    }
-    if (code == EAI_CANCELED) {
-        return ECANCELED;
-    }
-    return code == EAI_AGAIN ? LineNameUnanswered : LineNameNotFound;
 }
 
 } // namespace
@@ -85,59 +69,48 @@ int TNetworkLine::Open(const TDcb& dcb, const TCancellation* cancellation, TWire
 }
 
 int TNetworkLine::Connect() {
-    NetworkSocket& network = CurrentNetworkSocket();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
+    std::vector<TSocketAddress> found;
     const uint32_t start = CurrentClock().TickCount();
-    const std::string service = std::to_string(Address.Port);
-    const int resolved = network.Resolve(Address.Host.c_str(), service.c_str(), &hints, &found,
-                                         static_cast<int>(ConnectBoundMs), Cancel);
+    const int resolved = CurrentNetworkSocket().Resolve(Address.Host, Address.Port, found,
+                                                        static_cast<int>(ConnectBoundMs), Cancel);
     if (resolved != 0) {
-        return ResolveError(resolved);
+        return resolved;
     }
     int error = EHOSTUNREACH;
-    for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-        error = ConnectTo(*candidate, start);
+    for (const TSocketAddress& candidate : found) {
+        error = ConnectTo(candidate, start);
         if (error == 0 || error == ETIMEDOUT || error == ECANCELED) {
             break;
         }
     }
-    network.FreeResolved(found);
     return error;
 }
 
 // A non-blocking connect, waited for in short polls within the bound and the cancellation.
-int TNetworkLine::ConnectTo(const addrinfo& candidate, uint32_t start) {
+int TNetworkLine::ConnectTo(const TSocketAddress& candidate, uint32_t start) {
     NetworkSocket& network = CurrentNetworkSocket();
     Clock& clock = CurrentClock();
-    const int fd =
-        network.Open(candidate.ai_family, candidate.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                     candidate.ai_protocol);
-    if (fd < 0) {
+    const TSocketHandle socket = network.Open(candidate);
+    if (socket == NoSocket) {
         return errno;
     }
     const uint32_t began = clock.TickCount();
-    int error = 0;
-    if (network.Connect(fd, candidate.ai_addr, candidate.ai_addrlen) != 0) {
-        error = errno == EINPROGRESS || errno == EINTR ? EINPROGRESS : errno;
-    }
+    int error = network.Connect(socket, candidate) != 0 ? errno : 0;
     if (error == EINPROGRESS) {
-        error = AwaitConnection(fd, start);
+        error = AwaitConnection(socket, start);
     }
     if (error != 0) {
-        network.Close(fd);
+        network.Close(socket);
         return error;
     }
     RoundTripMs = clock.TickCount() - began; // the handshake is one round trip
-    Handle = fd;
+    Handle = socket;
     return 0;
 }
 
 // Waits for a connect under way in short polls, within the bound counted from start and the
 // cancellation: 0 or the connection's error.
-int TNetworkLine::AwaitConnection(int fd, uint32_t start) const {
+int TNetworkLine::AwaitConnection(TSocketHandle socket, uint32_t start) const {
     NetworkSocket& network = CurrentNetworkSocket();
     Clock& clock = CurrentClock();
     int error = EINPROGRESS;
@@ -148,14 +121,11 @@ int TNetworkLine::AwaitConnection(int fd, uint32_t start) const {
         } else if (Cancelled(Cancel)) {
             error = ECANCELED;
         } else {
-            pollfd wait{fd, POLLOUT, 0};
             const int waitMs =
-                static_cast<int>(std::min<uint32_t>(ConnectBoundMs - spent, ReadRequestMs));
-            if (network.Poll(&wait, 1, waitMs) > 0) {
+                static_cast<int>(std::min<uint32_t>(ConnectBoundMs - spent, WaitSliceMs));
+            if (network.Wait(socket, WaitWritable, waitMs) > 0) {
                 int status = 0;
-                socklen_t size = sizeof status;
-                error = network.GetOption(fd, SOL_SOCKET, SO_ERROR, &status, &size) != 0 ? errno
-                                                                                         : status;
+                error = network.ConnectResult(socket, status) != 0 ? errno : status;
             }
         }
     }
@@ -166,11 +136,9 @@ int TNetworkLine::AwaitConnection(int fd, uint32_t start) const {
 // vanished must end rather than hold unacknowledged data for the system's quarter of an hour.
 void TNetworkLine::SetOptions() {
     NetworkSocket& network = CurrentNetworkSocket();
-    const int on = 1;
-    network.SetOption(Handle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    network.SetOption(Handle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    const unsigned userTimeout = UserTimeoutMs;
-    network.SetOption(Handle, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+    network.SetOption(Handle, TSocketOption::NoDelay, 1);
+    network.SetOption(Handle, TSocketOption::KeepAlive, 1);
+    network.SetOption(Handle, TSocketOption::UserTimeoutMs, UserTimeoutMs);
 }
 
 // A graceful close would leave the kernel sending what is still queued, requests the program
@@ -179,15 +147,14 @@ void TNetworkLine::SetOptions() {
 // the last request is unanswered or the kernel still holds bytes the far end has not
 // acknowledged (an answer to an earlier attempt says nothing of the later ones).
 void TNetworkLine::Close() {
-    if (Handle >= 0) {
+    if (Handle != NoSocket) {
         NetworkSocket& network = CurrentNetworkSocket();
         int queued = 0;
-        if (Unsettled || network.QueuedBytes(Handle, &queued) != 0 || queued > 0) {
-            const linger reset{1, 0};
-            network.SetOption(Handle, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        if (Unsettled || network.QueuedBytes(Handle, queued) != 0 || queued > 0) {
+            network.SetOption(Handle, TSocketOption::ResetOnClose, 1);
         }
         network.Close(Handle);
-        Handle = -1;
+        Handle = NoSocket;
     }
     Unsettled = false;
     Ready.clear();
@@ -213,18 +180,17 @@ int TNetworkLine::Read(uint8_t* buffer, size_t count, size_t& transferred, TWire
 }
 
 int TNetworkLine::ReceiveSome(TWireBytes& wire, int waitMs) {
-    if (Handle < 0) {
+    if (Handle == NoSocket) {
         return EBADF;
     }
     NetworkSocket& network = CurrentNetworkSocket();
-    pollfd line{Handle, POLLIN, 0};
-    const int ready = network.Poll(&line, 1, std::clamp(waitMs, 0, ReadRequestMs));
+    const int ready = network.Wait(Handle, WaitReadable, std::clamp(waitMs, 0, WaitSliceMs));
     if (ready <= 0) {
         return ready == 0 || errno == EINTR ? 0 : errno;
     }
     std::array<uint8_t, ReceiveChunk> bytes{};
-    const ssize_t n = Uninterrupted(
-        [&] { return network.Receive(Handle, bytes.data(), bytes.size(), MSG_DONTWAIT); });
+    const std::ptrdiff_t n =
+        Uninterrupted([&] { return network.Receive(Handle, bytes.data(), bytes.size()); });
     if (n < 0 && errno == EAGAIN) {
         return 0;
     }
@@ -278,7 +244,7 @@ int TNetworkLine::Write(const uint8_t* frame, size_t count, TWireBytes& wire) {
 }
 
 int TNetworkLine::SendWire(const TWireBytes& bytes) {
-    if (Handle < 0) {
+    if (Handle == NoSocket) {
         return EBADF;
     }
     NetworkSocket& network = CurrentNetworkSocket();
@@ -286,10 +252,8 @@ int TNetworkLine::SendWire(const TWireBytes& bytes) {
     const uint32_t start = clock.TickCount();
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = Uninterrupted([&] {
-            return network.Send(Handle, bytes.data() + done, bytes.size() - done,
-                                MSG_NOSIGNAL | MSG_DONTWAIT);
-        });
+        const std::ptrdiff_t n = Uninterrupted(
+            [&] { return network.Send(Handle, bytes.data() + done, bytes.size() - done); });
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -306,9 +270,8 @@ int TNetworkLine::SendWire(const TWireBytes& bytes) {
         if (Cancelled(Cancel)) {
             return ECANCELED;
         }
-        pollfd line{Handle, POLLOUT, 0};
-        network.Poll(&line, 1,
-                     static_cast<int>(std::min<uint32_t>(SendBoundMs - spent, ReadRequestMs)));
+        network.Wait(Handle, WaitWritable,
+                     static_cast<int>(std::min<uint32_t>(SendBoundMs - spent, WaitSliceMs)));
     }
     return 0;
 }

@@ -2,10 +2,10 @@
 
 #include "link/Line.h"
 #include "link/LineAddress.h"
+#include "link/NetworkSocket.h"
 
 #include <cstdint>
 #include <deque>
-#include <netdb.h>
 #include <string>
 
 namespace dravik {
@@ -24,6 +24,8 @@ public:
     // A late answer looked for this soon after its attempt's last read came within that span;
     // looked for later, when it came is unknown and it measures nothing.
     static constexpr uint32_t LateLookMs = 1000;
+    // The longest one wait on the connection lasts: the cancellation is looked at after each.
+    static constexpr int WaitSliceMs = NetworkSocket::CancelLookMs;
 
     explicit TNetworkLine(TLineAddress address);
     ~TNetworkLine() override;
@@ -70,13 +72,13 @@ protected:
 
 private:
     int Connect();
-    int ConnectTo(const ::addrinfo& candidate, uint32_t start);
-    int AwaitConnection(int fd, uint32_t start) const;
+    int ConnectTo(const TSocketAddress& candidate, uint32_t start);
+    int AwaitConnection(TSocketHandle socket, uint32_t start) const;
     void SetOptions();
     int ClosedError(int error) const;
     void NoteLateAnswer(uint32_t now);
 
-    int Handle = -1;
+    TSocketHandle Handle = NoSocket;
     const TCancellation* Cancel = nullptr;
     uint32_t LastFrameWireMs = 0; // the far end's serial time for the last request
     bool Answered = false;        // bytes came that are no text: a device answered, not a banner

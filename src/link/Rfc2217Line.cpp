@@ -2,7 +2,6 @@
 
 #include "base/Clock.h"
 #include "link/LineErrors.h"
-#include "link/SerialIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -115,7 +114,7 @@ int TRfc2217Line::Negotiate(const TDcb& dcb, TWireBytes& sent, TWireBytes& recei
         } else if (error == 0 && Cancellation() != nullptr && Cancellation()->IsCancelled()) {
             error = ECANCELED;
         } else if (error == 0) {
-            error = ReceiveSome(received, ReadRequestMs);
+            error = ReceiveSome(received, WaitSliceMs);
         }
     }
     if (error == 0 && settingsGone) {

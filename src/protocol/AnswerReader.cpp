@@ -16,10 +16,8 @@ bool TAnswerReader::SkipEcho(const uint8_t* sent, int32_t size) {
     // Byte by byte, so that a real answer that only begins like the request is never read past
     // its end while the copy is still being waited for.
     while (KeptCount < size) {
-        int32_t got = 0;
         uint8_t& byte = Kept[static_cast<size_t>(KeptCount)];
-        if (!Channel.Read(&byte, 1, got, Timeout, true)) {
-            Silent = true;
+        if (FromChannel(&byte, 1) == 0) {
             return false;
         }
         ++KeptCount;
@@ -32,24 +30,17 @@ bool TAnswerReader::SkipEcho(const uint8_t* sent, int32_t size) {
     return true;
 }
 
-bool TAnswerReader::Read(uint8_t* into, int32_t count, int32_t& received) {
+int32_t TAnswerReader::Read(uint8_t* into, int32_t count) {
     const int32_t fromKept = std::min(count, KeptCount - KeptTaken);
     std::copy_n(Kept.begin() + KeptTaken, fromKept, into);
     KeptTaken += fromKept;
-    received = fromKept;
     AnswerBytes += fromKept;
-    if (received == count) {
-        return true;
+    if (fromKept == count || Silent) {
+        return fromKept;
     }
-    if (Silent) {
-        return false;
-    }
-    int32_t more = 0;
-    const bool all = Channel.Read(into + received, count - received, more, Timeout, true);
-    received += more;
+    const int32_t more = FromChannel(into + fromKept, count - fromKept);
     AnswerBytes += more;
-    Silent = !all;
-    return all;
+    return fromKept + more;
 }
 
 // Byte by byte, so that each is logged as it comes, on the line of the answer it follows, and
@@ -57,9 +48,17 @@ bool TAnswerReader::Read(uint8_t* into, int32_t count, int32_t& received) {
 void TAnswerReader::ReadToSilence() {
     uint8_t dropped = 0;
     while (!Silent) {
-        int32_t got = 0;
-        Silent = !Channel.Read(&dropped, 1, got, Timeout, true);
+        FromChannel(&dropped, 1);
     }
+}
+
+// Silent until the read gives all it was asked: a read that raises has lost the line, and the
+// attempt's echo check (EchoAlone) sees it as silence.
+int32_t TAnswerReader::FromChannel(uint8_t* into, int32_t count) {
+    Silent = true;
+    const int32_t got = Channel.Read(into, count, Timeout);
+    Silent = got < count;
+    return got;
 }
 
 } // namespace dravik

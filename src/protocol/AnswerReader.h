@@ -20,9 +20,9 @@ public:
     // Reads while the bytes equal sent[0..size); true when a whole copy came and was dropped.
     bool SkipEcho(const uint8_t* sent, int32_t size);
 
-    // Like TComPortChannel::Read: the bytes kept by SkipEcho come first. Once the line has been
-    // silent for the timeout, nothing more is waited for.
-    bool Read(uint8_t* into, int32_t count, int32_t& received);
+    // Like TComPortChannel::Read, gives how many came: the bytes kept by SkipEcho come first.
+    // Once the line has been silent for the timeout, nothing more is waited for.
+    int32_t Read(uint8_t* into, int32_t count);
 
     // True when SkipEcho dropped a whole copy of the request and the line then fell silent
     // without a byte of answer: an echoing adapter with nothing behind it.
@@ -35,6 +35,10 @@ public:
     void ReadToSilence();
 
 private:
+    // The channel's read; marks the line silent when fewer than count came, or when the read
+    // raised (the channel closed the line).
+    int32_t FromChannel(uint8_t* into, int32_t count);
+
     TComPortChannel& Channel;
     uint32_t Timeout;
     std::array<uint8_t, MaxFrame> Kept{};

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 
 namespace dravik {
@@ -55,6 +56,18 @@ constexpr int32_t FunctionByte = 1; // an exchange expects Expected bytes of PDU
 // The frame around a PDU of Expected bytes after its function byte.
 constexpr int32_t ExpectedOverhead = FrameOverhead + FunctionByte;
 
+// The controller's line: 19200 baud, 8 data bits, no parity, one stop bit, binary, and no other
+// flag: no parity check, flow control or DTR/RTS.
+TDcb ControllerLine() {
+    TDcb dcb;
+    dcb.BaudRate = TTerminal::BaudRate;
+    dcb.Flags = DcbBinary;
+    dcb.ByteSize = LineByteSize;
+    dcb.Parity = 0;
+    dcb.StopBits = 0;
+    return dcb;
+}
+
 void CheckCount(int32_t count, int32_t most) {
     if (count < 1 || count > most) {
         Raise(Format(Cp1251("Неверное число регистров: %d (допустимо 1..%d)"), count, most));
@@ -72,14 +85,10 @@ TTerminal::~TTerminal() {
 
 void TTerminal::Connect() {
     Disconnect();
-    Channel = std::make_unique<TComPortChannel>(Chosen.Port, true, Chosen.Resolver);
-    Channel->Cancellation = Chosen.Cancellation;
-    TDcb& dcb = Channel->Dcb;
-    dcb.BaudRate = BaudRate;
-    dcb.Flags = DcbBinary; // and no other flag: no parity check, flow control or DTR/RTS
-    dcb.ByteSize = LineByteSize;
-    dcb.Parity = 0;
-    dcb.StopBits = 0;
+    Channel = std::make_unique<TComPortChannel>(TChannelSetup{.Port = Chosen.Port,
+                                                              .Resolver = Chosen.Resolver,
+                                                              .Dcb = ControllerLine(),
+                                                              .Cancellation = Chosen.Cancellation});
     OpenRefused = false;
     try {
         Channel->Open();
@@ -102,6 +111,7 @@ void TTerminal::Transact(int32_t expected) {
     int32_t status = StatusTimeout;
     int32_t busyAnswers = 0;
     bool mayHaveLanded = false;
+    LostLine = nullptr;
     for (int attempt = 1; attempt <= Chosen.Attempts; ++attempt) {
         if (attempt > 1) {
             PauseBetweenAttempts(IsBusy(status) ? BusyPause(busyAnswers) : RetryPause);
@@ -117,11 +127,12 @@ void TTerminal::Transact(int32_t expected) {
     }
     Channel->Purge();
     // A line that failed under the last attempt is the cause, not the silence or the stray
-    // bytes it left (a device server's banner before it closes is no malformed answer). A line
-    // lost after a good answer (in a write's quiet pause) leaves the answer good: the next
-    // exchange meets the failure, and the block stays acknowledged.
-    if (status != StatusSuccess) {
-        Channel->Check(Channel->Status().Success);
+    // bytes it left (a device server's banner before it closes is no malformed answer); under
+    // an earlier one, the next attempt's write met it. A line lost after a good answer (in a
+    // write's quiet pause) leaves the answer good: the next exchange meets the failure, and the
+    // block stays acknowledged.
+    if (status != StatusSuccess && LostLine) {
+        std::rethrow_exception(LostLine);
     }
     if (status == StatusTimeout && EchoAlone) {
         throw TReplyTimeout(true);
@@ -162,15 +173,28 @@ int32_t TTerminal::Attempt(int32_t expected) {
     const int32_t size = RequestFrame(sent.data());
     // The whole frame in one write: a slave ends a frame after 3.5 characters of silence, and a
     // USB adapter or a device server sends each write on its own.
-    Channel->Write(sent.data(), size, true);
+    Channel->Write(sent.data(), size);
     // The reply timeout, and the bound of the attempt, count from the request's last bit on
     // the wire, not from the moment the driver took it.
     Channel->Drain();
     Channel->LimitReads(AttemptBound(Request, ReplyTimeout));
     TAnswerReader reader(*Channel, static_cast<uint32_t>(ReplyTimeout));
-    reader.SkipEcho(sent.data(), size);
-    const int32_t status = ReceiveAnswer(reader, expected);
+    int32_t status = StatusTimeout;
+    try {
+        reader.SkipEcho(sent.data(), size);
+        status = ReceiveAnswer(reader, expected);
+        ReadAfterAnswer(reader, status);
+    } catch (const TPortFailure&) {
+        // The channel closed the line and logged why: the attempt ends with what it had, as
+        // after silence, and Transact raises the failure when no answer came.
+        LostLine = std::current_exception();
+    }
     EchoAlone = reader.EchoAlone();
+    Channel->LimitReads(0);
+    return status;
+}
+
+void TTerminal::ReadAfterAnswer(TAnswerReader& reader, int32_t status) {
     if (status == StatusSuccess && IsWrite()) {
         // The controller may be storing what it took: nothing goes to it before the line has
         // been quiet for the reply timeout, and whatever comes meanwhile is logged and dropped.
@@ -181,26 +205,23 @@ int32_t TTerminal::Attempt(int32_t expected) {
         // and none of it meets the next request.
         reader.ReadToSilence();
     }
-    Channel->LimitReads(0);
-    return status;
 }
 
 int32_t TTerminal::ReceiveAnswer(TAnswerReader& reader, int32_t expected) {
     uint8_t first = 0;
-    int32_t received = 0;
-    if (!reader.Read(&first, 1, received)) {
+    if (reader.Read(&first, 1) < 1) {
         return StatusTimeout;
     }
     if (first != SlaveAddress) {
         return StatusMalformed;
     }
-    if (!reader.Read(Response.Buffer.data(), HeaderBytes, received)) {
+    if (reader.Read(Response.Buffer.data(), HeaderBytes) < HeaderBytes) {
         return StatusTimeout;
     }
     // A length byte too large for the buffer gets no more than fits, so its CRC check fails.
     const int32_t further = std::min(FrameLength(expected) - ExpectedOverhead,
                                      static_cast<int32_t>(PduBufferSize) - HeaderBytes);
-    reader.Read(Response.Buffer.data() + HeaderBytes, further, received);
+    const int32_t received = reader.Read(Response.Buffer.data() + HeaderBytes, further);
     Response.Clear();
     Response.Size = received + 1; // the three header bytes and the rest, less the two CRC bytes
 

@@ -8,6 +8,7 @@
 #include "protocol/TransferStep.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,8 @@ private:
     void ReportAttempt(int attempt) const;
     int32_t Attempt(int32_t expected);
     int32_t ReceiveAnswer(TAnswerReader& reader, int32_t expected);
+    // Reads on after the answer: a write's quiet pause, or the rest of a refused answer.
+    void ReadAfterAnswer(TAnswerReader& reader, int32_t status);
     int32_t RequestFrame(uint8_t* frame) const; // address, PDU and CRC; gives their count
     void PauseBetweenAttempts(uint32_t pause);
     bool IsWrite() const; // whether Request is a function-16 write
@@ -101,6 +104,9 @@ private:
     TTransferBlock Block = TTransferBlock::Mask; // the block under way, for the retries' reports
     bool EchoAlone = false;
     bool OpenRefused = false; // the port did not open: the channel logged the reason
+    // The port failure that a read of the exchange under way met (the channel closed the line);
+    // raised when the attempts end without an answer.
+    std::exception_ptr LostLine;
 };
 
 } // namespace dravik

@@ -26,6 +26,20 @@ TEST(Text, ConversionBackAndUnmappableCharacters) {
     EXPECT_EQ(Cp1251ToUtf8("\x98\xA0"), "\xC2\x98\xC2\xA0");
 }
 
+TEST(Text, EachRefusedCharacterIsOneQuestionMark) {
+    struct Case {
+        const char* utf8;
+        const char* cp1251;
+    };
+    for (const Case& c : {Case{"a\xC3\xA9z", "a?z"},         // no best fit: "é" is not "e"
+                          Case{"a\xF0\x9F\x98\x80z", "a?z"}, // past UTF-16's one unit
+                          Case{"a\xFF\x80\x80z", "a?z"},     // malformed, with what follows it
+                          Case{"a\xE4\xB8z", "a?z"},         // cut short
+                          Case{"\xD0\x96\x80", "\xC6?"}}) {  // a whole "Ж", then a stray byte
+        EXPECT_EQ(Cp1251(c.utf8), c.cp1251) << c.utf8;
+    }
+}
+
 TEST(Text, FormatsTemplatesOfTheSystem) {
     EXPECT_EQ(Format("%2d|%2d|%2d", 9, 10, 255), " 9|10|255");
     EXPECT_EQ(Format(Cp1251("Резервуар %d:\r\n%s"), 3, "x"), Cp1251("Резервуар 3:\r\nx"));

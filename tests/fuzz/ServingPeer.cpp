@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <netinet/in.h>
 
 namespace dravik::fuzz {
 
@@ -15,63 +14,41 @@ TServingPeer::TServingPeer(const uint8_t* data, size_t size, size_t piece, bool 
     : Data(data), Size(size), Piece(piece), ClosesAtEnd(closesAtEnd) {
 }
 
-// One IPv4 address; the line never reads it but to connect, which always succeeds.
-int TServingPeer::Resolve(const char*, const char*, const addrinfo* hints, addrinfo** result, int,
+// One address; the line never reads it but to connect, which always succeeds.
+int TServingPeer::Resolve(const std::string&, uint16_t, std::vector<TSocketAddress>& found, int,
                           const TCancellation*) {
-    auto* found = new addrinfo{};
-    auto* where = new sockaddr_in{};
-    where->sin_family = AF_INET;
-    where->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    found->ai_family = AF_INET;
-    found->ai_socktype = hints->ai_socktype;
-    found->ai_addr = reinterpret_cast<sockaddr*>(where);
-    found->ai_addrlen = sizeof *where;
-    *result = found;
+    found.assign(1, TSocketAddress{});
     return 0;
 }
 
-void TServingPeer::FreeResolved(addrinfo* result) {
-    delete reinterpret_cast<sockaddr_in*>(result->ai_addr);
-    delete result;
-}
-
-int TServingPeer::Open(int, int, int) {
+TSocketHandle TServingPeer::Open(const TSocketAddress&) {
     return PeerFd;
 }
 
-int TServingPeer::Connect(int, const sockaddr*, socklen_t) {
+int TServingPeer::Connect(TSocketHandle, const TSocketAddress&) {
     return 0;
 }
 
-int TServingPeer::SetOption(int, int, int, const void*, socklen_t) {
+int TServingPeer::ConnectResult(TSocketHandle, int& error) {
+    error = 0;
     return 0;
 }
 
-int TServingPeer::GetOption(int, int, int, void* value, socklen_t* size) {
-    std::memset(value, 0, *size);
+int TServingPeer::SetOption(TSocketHandle, TSocketOption, int) {
     return 0;
 }
 
 // Writing is always possible; reading when bytes are left or the close is still to be seen.
-int TServingPeer::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
-    int ready = 0;
-    for (nfds_t i = 0; i < count; ++i) {
-        fds[i].revents = 0;
-        if ((fds[i].events & POLLOUT) != 0) {
-            fds[i].revents |= POLLOUT;
-        }
-        if ((fds[i].events & POLLIN) != 0 && (Next < Size || ClosesAtEnd)) {
-            fds[i].revents |= POLLIN;
-        }
-        ready += fds[i].revents != 0 ? 1 : 0;
-    }
-    if (ready == 0) {
+int TServingPeer::Wait(TSocketHandle, unsigned what, int timeoutMs) {
+    const bool ready =
+        (what & WaitWritable) != 0 || ((what & WaitReadable) != 0 && (Next < Size || ClosesAtEnd));
+    if (!ready) {
         Tick += static_cast<uint32_t>(std::max(timeoutMs, 1));
     }
-    return ready;
+    return ready ? 1 : 0;
 }
 
-ssize_t TServingPeer::Receive(int, void* data, size_t size, int) {
+std::ptrdiff_t TServingPeer::Receive(TSocketHandle, void* data, size_t size) {
     if (Next == Size) {
         if (ClosesAtEnd) {
             return 0;
@@ -82,20 +59,20 @@ ssize_t TServingPeer::Receive(int, void* data, size_t size, int) {
     const size_t count = std::min({size, Size - Next, Piece == 0 ? size : Piece});
     std::memcpy(data, Data + Next, count);
     Next += count;
-    return static_cast<ssize_t>(count);
+    return static_cast<std::ptrdiff_t>(count);
 }
 
-ssize_t TServingPeer::Send(int, const void* data, size_t size, int) {
+std::ptrdiff_t TServingPeer::Send(TSocketHandle, const void* data, size_t size) {
     Sent.append(static_cast<const char*>(data), size);
-    return static_cast<ssize_t>(size);
+    return static_cast<std::ptrdiff_t>(size);
 }
 
-int TServingPeer::QueuedBytes(int, int* count) {
-    *count = 0; // the far end takes everything at once
+int TServingPeer::QueuedBytes(TSocketHandle, int& count) {
+    count = 0; // the far end takes everything at once
     return 0;
 }
 
-int TServingPeer::Close(int) {
+int TServingPeer::Close(TSocketHandle) {
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dravik::fuzz {
 
@@ -17,7 +18,7 @@ namespace dravik::fuzz {
 // sleeps, so the line's bounds end a run without real time passing.
 class TServingPeer : public NetworkSocket, public Clock {
 public:
-    static constexpr int PeerFd = 1000; // never a real descriptor: every call lands here
+    static constexpr TSocketHandle PeerFd = 1000; // never a real socket: every call lands here
 
     // piece 0: as many bytes as the line asks for.
     TServingPeer(const uint8_t* data, size_t size, size_t piece, bool closesAtEnd);
@@ -29,18 +30,17 @@ public:
     LocalTime Now() override { return LocalTime{2024, 12, 9, 14, 5, 30, 982}; }
     void Sleep(uint32_t milliseconds) override { Tick += milliseconds; }
 
-    int Resolve(const char* host, const char* service, const addrinfo* hints, addrinfo** result,
+    int Resolve(const std::string& host, uint16_t port, std::vector<TSocketAddress>& found,
                 int timeoutMs, const TCancellation* cancellation) override;
-    void FreeResolved(addrinfo* result) override;
-    int Open(int domain, int type, int protocol) override;
-    int Connect(int fd, const sockaddr* address, socklen_t size) override;
-    int SetOption(int fd, int level, int name, const void* value, socklen_t size) override;
-    int GetOption(int fd, int level, int name, void* value, socklen_t* size) override;
-    int Poll(pollfd* fds, nfds_t count, int timeoutMs) override;
-    ssize_t Receive(int fd, void* data, size_t size, int flags) override;
-    ssize_t Send(int fd, const void* data, size_t size, int flags) override;
-    int QueuedBytes(int fd, int* count) override;
-    int Close(int fd) override;
+    TSocketHandle Open(const TSocketAddress& address) override;
+    int Connect(TSocketHandle socket, const TSocketAddress& address) override;
+    int ConnectResult(TSocketHandle socket, int& error) override;
+    int SetOption(TSocketHandle socket, TSocketOption option, int value) override;
+    int Wait(TSocketHandle socket, unsigned what, int timeoutMs) override;
+    std::ptrdiff_t Receive(TSocketHandle socket, void* data, size_t size) override;
+    std::ptrdiff_t Send(TSocketHandle socket, const void* data, size_t size) override;
+    int QueuedBytes(TSocketHandle socket, int& count) override;
+    int Close(TSocketHandle socket) override;
 
 private:
     const uint8_t* Data;

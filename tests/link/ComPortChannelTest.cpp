@@ -46,10 +46,11 @@ protected:
     PseudoTerminal Peer;
 
     std::unique_ptr<TComPortChannel> NewChannel(bool withLog = true) {
-        auto channel =
-            std::make_unique<TComPortChannel>(Port, withLog, OnePort(Port, Peer.SlavePath()));
-        channel->Dcb = TerminalLine();
-        return channel;
+        return std::make_unique<TComPortChannel>(
+            TChannelSetup{.Port = Port,
+                          .Resolver = OnePort(Port, Peer.SlavePath()),
+                          .Dcb = TerminalLine(),
+                          .KeepLog = withLog});
     }
 
     std::unique_ptr<TComPortChannel> Opened(bool withLog = true) {
@@ -72,13 +73,11 @@ TEST_F(ComPortChannelTest, OpensWritesAndReadsAWholeAnswer) {
     EXPECT_EQ(channel->Status().Message, "OK");
     EXPECT_EQ(channel->PortNumber(), Port);
 
-    ASSERT_TRUE(channel->Write(Request.data(), static_cast<int32_t>(Request.size()), true));
+    channel->Write(Request.data(), static_cast<int32_t>(Request.size()));
     EXPECT_EQ(Peer.Receive(Request.size()), Request);
     Peer.Send(Reply);
     uint8_t answer[16] = {};
-    int32_t received = -1;
-    EXPECT_TRUE(channel->Read(answer, 7, received, 500, true));
-    EXPECT_EQ(received, 7);
+    EXPECT_EQ(channel->Read(answer, 7, 500), 7);
     EXPECT_EQ(std::vector<uint8_t>(answer, answer + 7), Reply);
     channel->Purge();
     channel.reset();
@@ -86,28 +85,14 @@ TEST_F(ComPortChannelTest, OpensWritesAndReadsAWholeAnswer) {
                                "  > 20 03 02 00 01 C5 83 "}));
 }
 
-TEST_F(ComPortChannelTest, WithoutHexTheBytesAreLoggedAsTheyAre) {
-    auto channel = Opened();
-    const uint8_t text[] = {'A', 'B'};
-    ASSERT_TRUE(channel->Write(text, 2, false));
-    EXPECT_EQ(Peer.Receive(2).size(), 2u);
-    Arrive({'o', 'k'});
-    uint8_t answer[2] = {};
-    int32_t received = 0;
-    EXPECT_TRUE(channel->Read(answer, 2, received, 500, false));
-    channel.reset();
-    EXPECT_EQ(Bodies(), Block({W("  i COM3 подключен"), "  < AB", "  > ok"}));
-}
-
 TEST_F(ComPortChannelTest, APartialAnswerIsReturnedAndLoggedAndThePortStaysOpen) {
     auto channel = Opened();
     Arrive({0x20, 0x03, 0x02});
     uint8_t answer[7] = {};
-    int32_t received = 0;
-    EXPECT_FALSE(channel->Read(answer, 7, received, 200, true));
-    EXPECT_EQ(received, 3);
+    EXPECT_EQ(channel->Read(answer, 7, 200), 3);
     EXPECT_TRUE(channel->Status().Success);
-    EXPECT_TRUE(channel->Write(Request.data(), 2, true)) << "a timeout leaves the port usable";
+    EXPECT_EQ(MessageOf([&] { channel->Write(Request.data(), 2); }), "<no exception>")
+        << "a timeout leaves the port usable";
     channel.reset();
     EXPECT_EQ(Bodies(), Block({W("  i COM3 подключен"), "  > 20 03 02 ", "  < 20 03 "}));
 }
@@ -118,13 +103,11 @@ TEST_F(ComPortChannelTest, SilenceEndsTheReadAfterTheTimeoutSleepingAndLogsNothi
     ScopedSerialDevice useDevice(device);
     constexpr uint32_t timeout = 300;
     uint8_t answer[7] = {};
-    int32_t received = -1;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(channel->Read(answer, 7, received, timeout, true));
+    EXPECT_EQ(channel->Read(answer, 7, timeout), 0);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count();
-    EXPECT_EQ(received, 0);
     // The silence is counted in whole ticks, so 301 ticks may span a little over 300 ms.
     EXPECT_GE(elapsed, timeout);
     EXPECT_LT(elapsed, timeout + 30000) << "a read on a silent line ends";
@@ -143,9 +126,7 @@ TEST_F(ComPortChannelTest, AZeroByteReadSucceedsAtOnceAndLogsNothing) {
     RecordingDevice device;
     ScopedSerialDevice useDevice(device);
     uint8_t answer[1] = {};
-    int32_t received = -1;
-    EXPECT_TRUE(channel->Read(answer, 0, received, 500, true));
-    EXPECT_EQ(received, 0);
+    EXPECT_EQ(channel->Read(answer, 0, 500), 0);
     EXPECT_EQ(device.Count("poll"), 0);
     channel.reset();
     EXPECT_EQ(Bodies(), Block({W("  i COM3 подключен")}));
@@ -190,7 +171,6 @@ TEST_F(ComPortChannelTest, TheTimeoutCountsFromTheLastByteAcrossTheTickWrap) {
         const char* what;
         uint32_t startTick;
         std::vector<PacedPeer::Piece> pieces;
-        bool complete;
         int32_t received;
         uint32_t minElapsed;
         uint32_t maxElapsed;
@@ -199,24 +179,22 @@ TEST_F(ComPortChannelTest, TheTimeoutCountsFromTheLastByteAcrossTheTickWrap) {
         {0, {0x20, 0x03}}, {300, {0x02, 0x00}}, {600, {0x01, 0xC5, 0x83}}};
     const uint32_t beforeWrap = 0xFFFFFF00;
     const std::vector<Case> cases = {
-        {"pieces 300 ms apart", 1000, gapsOf300, true, 7, 600, 600},
-        {"pieces across the wrap", beforeWrap, gapsOf300, true, 7, 600, 600},
+        {"pieces 300 ms apart", 1000, gapsOf300, 7, 600, 600},
+        {"pieces across the wrap", beforeWrap, gapsOf300, 7, 600, 600},
         {"a gap of exactly the timeout",
          1000,
          {{0, {0x20, 0x03, 0x02}}, {500, {0, 1, 2, 3}}},
-         true,
          7,
          500,
          500},
         {"a gap longer than the timeout",
          1000,
          {{0, {0x20, 0x03, 0x02}}, {700, {0, 1, 2, 3}}},
-         false,
          3,
          501,
          520},
-        {"silence", 1000, {}, false, 0, 501, 520},
-        {"silence across the wrap", 0xFFFFFFF0, {}, false, 0, 501, 520},
+        {"silence", 1000, {}, 0, 501, 520},
+        {"silence across the wrap", 0xFFFFFFF0, {}, 0, 501, 520},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,9 +205,7 @@ TEST_F(ComPortChannelTest, TheTimeoutCountsFromTheLastByteAcrossTheTickWrap) {
         PacedPeer device(Peer, clock, c.pieces);
         ScopedSerialDevice useDevice(device);
         uint8_t answer[7] = {};
-        int32_t received = 0;
-        EXPECT_EQ(channel->Read(answer, 7, received, 500, true), c.complete);
-        EXPECT_EQ(received, c.received);
+        EXPECT_EQ(channel->Read(answer, 7, 500), c.received);
         EXPECT_GE(device.Elapsed(), c.minElapsed);
         EXPECT_LE(device.Elapsed(), c.maxElapsed);
     }
@@ -261,9 +237,7 @@ TEST_F(ComPortChannelTest, LateWakeUpsOfTheRequestsDoNotAddUpBehindTheTimeout) {
     LateWakingDevice device(clock, lateness);
     ScopedSerialDevice useDevice(device);
     uint8_t answer[7] = {};
-    int32_t received = -1;
-    EXPECT_FALSE(channel->Read(answer, 7, received, timeout, true));
-    EXPECT_EQ(received, 0);
+    EXPECT_EQ(channel->Read(answer, 7, timeout), 0);
     // Full 20 ms requests, each 25 ms on this clock, would first pass the timeout at 525 ms.
     EXPECT_GT(clock.Tick - 1000, timeout);
     EXPECT_LE(clock.Tick - 1000, timeout + 1 + lateness);
@@ -278,16 +252,15 @@ TEST_F(ComPortChannelTest, ADeviceThatDoesNotExistFailsTheOpenWithTheSystemText)
         SCOPED_TRACE(c.port);
         const std::string logName = Format("port%d.log", c.port);
         {
-            TComPortChannel channel(c.port, true, OnePort(c.port, c.path));
+            TComPortChannel channel({.Port = c.port, .Resolver = OnePort(c.port, c.path)});
             const std::string expected = Format("COM%d: No such file or directory", c.port);
             EXPECT_EQ(MessageOf([&] { channel.Open(); }), expected);
             EXPECT_FALSE(channel.Status().Success);
             EXPECT_EQ(channel.Status().Code, -ENOENT);
             EXPECT_EQ(channel.Status().Message, expected);
             uint8_t buffer[1] = {};
-            int32_t received = 0;
-            EXPECT_EQ(MessageOf([&] { channel.Read(buffer, 1, received, 10, true); }), expected);
-            EXPECT_EQ(MessageOf([&] { channel.Write(buffer, 1, true); }), expected);
+            EXPECT_EQ(MessageOf([&] { channel.Read(buffer, 1, 10); }), expected);
+            EXPECT_EQ(MessageOf([&] { channel.Write(buffer, 1); }), expected);
         }
         std::vector<std::string> bodies;
         for (const std::string& line : LogLines(logName)) {
@@ -299,11 +272,10 @@ TEST_F(ComPortChannelTest, ADeviceThatDoesNotExistFailsTheOpenWithTheSystemText)
 
 TEST_F(ComPortChannelTest, ReadAndWriteBeforeOpenRaiseAnEmptyMessage) {
     auto channel = NewChannel();
-    uint8_t buffer[1] = {};
-    int32_t received = 5;
-    EXPECT_EQ(MessageOf([&] { channel->Read(buffer, 1, received, 10, true); }), "");
-    EXPECT_EQ(received, 5) << "nothing is touched before the check";
-    EXPECT_EQ(MessageOf([&] { channel->Write(buffer, 1, true); }), "");
+    uint8_t buffer[1] = {5};
+    EXPECT_EQ(MessageOf([&] { channel->Read(buffer, 1, 10); }), "");
+    EXPECT_EQ(buffer[0], 5) << "nothing is touched before the check";
+    EXPECT_EQ(MessageOf([&] { channel->Write(buffer, 1); }), "");
 }
 
 TEST_F(ComPortChannelTest, ADeviceHeldByAnotherChannelIsBusyUntilItIsReleased) {
@@ -392,8 +364,10 @@ TEST_F(ComPortChannelTest, AFailingStepOfTheOpenReleasesTheDevice) {
 }
 
 TEST_F(ComPortChannelTest, APathThatIsNoTerminalIsRefused) {
-    TComPortChannel channel(Port, false, OnePort(Port, "/dev/null"));
-    channel.Dcb = TerminalLine();
+    TComPortChannel channel({.Port = Port,
+                             .Resolver = OnePort(Port, "/dev/null"),
+                             .Dcb = TerminalLine(),
+                             .KeepLog = false});
     EXPECT_EQ(MessageOf([&] { channel.Open(); }), "COM3: " + SystemText(ENOTTY));
 }
 
@@ -401,15 +375,13 @@ TEST_F(ComPortChannelTest, AHangUpFailsTheReadAndEveryLaterTransfer) {
     auto channel = Opened();
     Peer.HangUp();
     uint8_t answer[7] = {};
-    int32_t received = -1;
-    EXPECT_FALSE(channel->Read(answer, 7, received, 5000, true));
-    EXPECT_EQ(received, 0);
     const std::string message = "COM3: Input/output error";
+    EXPECT_EQ(MessageOf([&] { channel->Read(answer, 7, 5000); }), message);
     EXPECT_FALSE(channel->Status().Success);
     EXPECT_EQ(channel->Status().Code, -EIO);
     EXPECT_EQ(channel->Status().Message, message);
-    EXPECT_EQ(MessageOf([&] { channel->Read(answer, 7, received, 10, true); }), message);
-    EXPECT_EQ(MessageOf([&] { channel->Write(answer, 1, true); }), message);
+    EXPECT_EQ(MessageOf([&] { channel->Read(answer, 7, 10); }), message);
+    EXPECT_EQ(MessageOf([&] { channel->Write(answer, 1); }), message);
     channel.reset();
     EXPECT_EQ(Bodies(), Block({W("  i COM3 подключен"),
                                W("  i COM3 закрыт(операция: READ; err: 5 - Input/output error)")}));
@@ -426,9 +398,8 @@ TEST_F(ComPortChannelTest, BytesThatCameBeforeAFailedReadAreLoggedAfterTheClosin
     ScopedSerialDevice useDevice(device);
     Arrive({0x20, 0x03, 0x02});
     uint8_t answer[7] = {};
-    int32_t received = 0;
-    EXPECT_FALSE(channel->Read(answer, 7, received, 5000, true));
-    EXPECT_EQ(received, 3);
+    EXPECT_EQ(MessageOf([&] { channel->Read(answer, 7, 5000); }), "COM3: Input/output error");
+    EXPECT_EQ(std::vector<uint8_t>(answer, answer + 3), Bytes({0x20, 0x03, 0x02}));
     channel.reset();
     EXPECT_EQ(Bodies(), Block({W("  i COM3 подключен"),
                                W("  i COM3 закрыт(операция: READ; err: 5 - Input/output error)"),
@@ -438,12 +409,10 @@ TEST_F(ComPortChannelTest, BytesThatCameBeforeAFailedReadAreLoggedAfterTheClosin
 TEST_F(ComPortChannelTest, AHangUpFailsTheWriteWhoseDataIsNotLogged) {
     auto channel = Opened();
     Peer.HangUp();
-    EXPECT_FALSE(channel->Write(Request.data(), 8, true));
+    EXPECT_EQ(MessageOf([&] { channel->Write(Request.data(), 8); }), "COM3: Input/output error");
     EXPECT_EQ(channel->Status().Code, -EIO);
     uint8_t answer[1] = {};
-    int32_t received = 0;
-    EXPECT_EQ(MessageOf([&] { channel->Read(answer, 1, received, 10, true); }),
-              "COM3: Input/output error");
+    EXPECT_EQ(MessageOf([&] { channel->Read(answer, 1, 10); }), "COM3: Input/output error");
     channel.reset();
     EXPECT_EQ(Bodies(),
               Block({W("  i COM3 подключен"),
@@ -460,9 +429,7 @@ TEST_F(ComPortChannelTest, PurgeLogsAndDropsUnreadInputAfterThePendingLine) {
     EXPECT_EQ(bodies[bodies.size() - 2], "  < 20 ");
     EXPECT_EQ(bodies.back(), "  > 01 02 03 ");
     uint8_t answer[3] = {};
-    int32_t received = -1;
-    EXPECT_FALSE(channel->Read(answer, 3, received, 100, true));
-    EXPECT_EQ(received, 0);
+    EXPECT_EQ(channel->Read(answer, 3, 100), 0);
 }
 
 TEST_F(ComPortChannelTest, PurgeOnAClosedPortOnlyWritesThePendingLine) {

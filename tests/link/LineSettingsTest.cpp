@@ -40,8 +40,10 @@ protected:
     // The message of the open, and what it asked the line to be.
     std::string Open(const TDcb& dcb) {
         ScopedSerialDevice useDevice(Device);
-        TComPortChannel channel(Port, false, OnePort(Port, Peer.SlavePath()));
-        channel.Dcb = dcb;
+        TComPortChannel channel({.Port = Port,
+                                 .Resolver = OnePort(Port, Peer.SlavePath()),
+                                 .Dcb = dcb,
+                                 .KeepLog = false});
         return MessageOf([&] { channel.Open(); });
     }
 

@@ -80,10 +80,13 @@ bool Logged(const std::string& start) {
     return false;
 }
 
-// Sends a frame as the terminal does: written, then drained. False once the line failed.
+// Sends a frame as the terminal does: written, then drained. False once the write failed; a
+// failed drain raises.
 bool SendFrame(TComPortChannel& channel) {
     const std::vector<uint8_t> frame(FrameBytes, 0x55);
-    if (!channel.Write(frame.data(), FrameBytes, true)) {
+    try {
+        channel.Write(frame.data(), FrameBytes);
+    } catch (const TPortFailure&) {
         return false;
     }
     channel.Drain();
@@ -97,8 +100,7 @@ SteadyClock::duration ReadToSilence(TComPortChannel& channel) {
     const auto start = SteadyClock::now();
     channel.LimitReads(ReadLimitMs);
     uint8_t byte = 0;
-    int32_t got = 0;
-    while (channel.Read(&byte, 1, got, 500, true) && SteadyClock::now() - start < Generous) {
+    while (channel.Read(&byte, 1, 500) == 1 && SteadyClock::now() - start < Generous) {
     }
     channel.LimitReads(0);
     return SteadyClock::now() - start;
@@ -111,11 +113,13 @@ protected:
     TCancellation Cancel;
 
     std::unique_ptr<TComPortChannel> Opened(uint32_t baud = 19200) {
-        auto channel =
-            std::make_unique<TComPortChannel>(Port, true, OnePort(Port, Peer.SlavePath()));
-        channel->Dcb = TerminalLine();
-        channel->Dcb.BaudRate = baud;
-        channel->Cancellation = &Cancel;
+        TDcb dcb = TerminalLine();
+        dcb.BaudRate = baud;
+        auto channel = std::make_unique<TComPortChannel>(
+            TChannelSetup{.Port = Port,
+                          .Resolver = OnePort(Port, Peer.SlavePath()),
+                          .Dcb = dcb,
+                          .Cancellation = &Cancel});
         channel->Open();
         return channel;
     }
@@ -145,8 +149,7 @@ TEST_F(LineWaitTest, ALineThatStopsTakingBytesFailsTheWriteWithinItsBound) {
         << "the line is given its bound";
     EXPECT_LT(longest, Generous);
     uint8_t byte = 0;
-    int32_t got = 0;
-    EXPECT_EQ(MessageOf([&] { channel->Read(&byte, 1, got, 10, true); }), Stalled());
+    EXPECT_EQ(MessageOf([&] { channel->Read(&byte, 1, 10); }), Stalled());
     channel.reset();
     EXPECT_TRUE(EndsInOrder());
     EXPECT_TRUE(Logged("  i COM3 закрыт(операция: WRITE; err: " + std::to_string(LineStalled) +
@@ -212,14 +215,14 @@ TEST_F(LineWaitTest, ADrainThatNeverEndsFailsAtItsBoundOrOnACancellation) {
         device.CancelAtLook = cancel ? &Cancel : nullptr;
         ScopedSerialDevice useDevice(device);
         const std::vector<uint8_t> frame(8, 0x20);
-        ASSERT_TRUE(channel->Write(frame.data(), 8, true));
+        channel->Write(frame.data(), 8);
         if (cancel) {
             EXPECT_THROW(channel->Drain(), TCancelled);
             EXPECT_EQ(device.Looks, 3);
             EXPECT_LT(clock.Tick, 3u * ReadRequestMs);
             continue;
         }
-        channel->Drain();
+        EXPECT_EQ(MessageOf([&] { channel->Drain(); }), Stalled());
         EXPECT_EQ(channel->Status().Code, -LineStalled);
         EXPECT_EQ(channel->Status().Message, Stalled());
         const uint32_t bound = SendBoundMs(FrameBytes, 19200);
@@ -241,8 +244,7 @@ void ExpectNothingHeldBy(TComPortChannel& channel, TCancellation& cancel) {
     channel.Purge();
     cancel.Cancel();
     uint8_t byte = 0;
-    int32_t got = 0;
-    EXPECT_THROW(channel.Read(&byte, 1, got, 500, true), TCancelled);
+    EXPECT_THROW(channel.Read(&byte, 1, 500), TCancelled);
 }
 
 TEST_F(LineWaitTest, APeerThatStreamsOnASerialLineHoldsNoPurgeNoReadAndNoLog) {
@@ -263,11 +265,12 @@ TEST_F(LineWaitTest, APeerThatStreamsOverTheNetworkHoldsNoPurgeNoReadAndNoLog) {
         const TcpPeer server(StreamingPeer::Stream); // its script serves one connection at a time
         Cancel.Reset();
         std::remove("port3.log");
-        auto channel = std::make_unique<TComPortChannel>(
-            Port, true,
-            FixedDevice(std::string(scheme) + "://127.0.0.1:" + std::to_string(server.Port())));
-        channel->Dcb = TerminalLine();
-        channel->Cancellation = &Cancel;
+        auto channel = std::make_unique<TComPortChannel>(TChannelSetup{
+            .Port = Port,
+            .Resolver =
+                FixedDevice(std::string(scheme) + "://127.0.0.1:" + std::to_string(server.Port())),
+            .Dcb = TerminalLine(),
+            .Cancellation = &Cancel});
         channel->Open();
         ExpectNothingHeldBy(*channel, Cancel);
         channel.reset();
@@ -300,8 +303,7 @@ TEST_F(LineWaitTest, AnEmptyReadOfAConnectedDeviceIsNoHangUp) {
     Peer.Send(reply);
     ASSERT_TRUE(Peer.AwaitQueuedAtSlave(reply.size()));
     uint8_t answer[7] = {};
-    int32_t received = 0;
-    EXPECT_TRUE(channel->Read(answer, 7, received, 2000, true));
+    EXPECT_EQ(channel->Read(answer, 7, 2000), 7);
     EXPECT_EQ(device.Stolen, 1);
     EXPECT_TRUE(channel->Status().Success) << channel->Status().Message;
     EXPECT_EQ(std::vector<uint8_t>(answer, answer + 7), reply);
@@ -323,8 +325,7 @@ TEST_F(LineWaitTest, AnEmptyReadWhileAnotherProgramHoldsTheDeviceIsBusy) {
     Peer.Send(reply);
     ASSERT_TRUE(Peer.AwaitQueuedAtSlave(reply.size()));
     uint8_t answer[7] = {};
-    int32_t received = 0;
-    EXPECT_FALSE(channel->Read(answer, 7, received, 2000, true));
+    EXPECT_THROW(channel->Read(answer, 7, 2000), TPortFailure);
     EXPECT_EQ(channel->Status().Code, -EBUSY);
 }
 

@@ -54,25 +54,24 @@ TEST_F(LinkLogListenerTest, HearsAnExchangeLineByLineWithTheFilesBytesWhenEachIs
     const std::vector<uint8_t> request = {0x20, 0x03, 0x00, 0x20, 0x00, 0x01, 0x83, 0x71};
     const std::vector<uint8_t> reply = {0x20, 0x03, 0x02, 0x00, 0x01, 0xC5, 0x83};
     {
-        TComPortChannel channel(Port, true, OnePort(Port, peer.SlavePath()));
-        channel.Dcb = TerminalLine();
+        TComPortChannel channel(
+            {.Port = Port, .Resolver = OnePort(Port, peer.SlavePath()), .Dcb = TerminalLine()});
         channel.Open();
         channel.Purge();
         // The request in three pieces: one line, heard once it is complete.
-        ASSERT_TRUE(channel.Write(request.data(), 1, true));
+        channel.Write(request.data(), 1);
         Time.Advance(10);
-        ASSERT_TRUE(channel.Write(request.data() + 1, 5, true));
+        channel.Write(request.data() + 1, 5);
         Time.Advance(10);
-        ASSERT_TRUE(channel.Write(request.data() + 6, 2, true));
+        channel.Write(request.data() + 6, 2);
         ASSERT_EQ(peer.Receive(request.size()), request);
         EXPECT_EQ(Heard.size(), 4u) << "the sent line is still pending";
         peer.Send(reply);
         uint8_t answer[7] = {};
-        int32_t received = 0;
-        ASSERT_TRUE(channel.Read(answer, 3, received, 1000, true));
+        ASSERT_EQ(channel.Read(answer, 3, 1000), 3);
         ASSERT_EQ(Heard.size(), 5u);
         EXPECT_EQ(Body(Heard.back().Text), "  < 20 03 00 20 00 01 83 71 ");
-        ASSERT_TRUE(channel.Read(answer + 3, 4, received, 1000, true));
+        ASSERT_EQ(channel.Read(answer + 3, 4, 1000), 4);
         channel.Purge();
     }
     EXPECT_EQ(HeardBytes(), ReadBytes(LogName));
@@ -91,7 +90,7 @@ TEST_F(LinkLogListenerTest, HearsAnExchangeLineByLineWithTheFilesBytesWhenEachIs
 
 TEST_F(LinkLogListenerTest, AFlushedEntryJoiningThePendingLineIsHeardOnceWithTheLinesKind) {
     {
-        TComPortChannel channel(Port, true, TPortResolver());
+        TComPortChannel channel({.Port = Port});
         channel.Log("", lkReceived, "20 ", false);
         Time.Advance(100);
         channel.Log("", lkReceived, "03 ", true);
@@ -112,7 +111,7 @@ TEST_F(LinkLogListenerTest, HearsThatAChannelRunsWithoutALog) {
         TLinkLogEvent event;
         std::string reason;
     };
-    TComPortChannel holder(Port, true, TPortResolver()); // holds the file's lock
+    TComPortChannel holder({.Port = Port}); // holds the file's lock
     const size_t opening = Heard.size();
     for (const Case& c : {Case{"held by another channel", true, TLinkLogEvent::Unavailable,
                                W("файл занят другой программой")},
@@ -120,7 +119,7 @@ TEST_F(LinkLogListenerTest, HearsThatAChannelRunsWithoutALog) {
         SCOPED_TRACE(c.what);
         Heard.resize(opening);
         {
-            TComPortChannel channel(Port, c.withLog, TPortResolver());
+            TComPortChannel channel({.Port = Port, .KeepLog = c.withLog});
             channel.Log("lost", lkInfo, "", true);
         }
         ASSERT_EQ(Heard.size(), opening + 1);
@@ -162,7 +161,7 @@ TEST_F(LinkLogListenerTest, HearsWhyTheLogIsNotKeptOrStopped) {
             if (c.event == TLinkLogEvent::Stopped) {
                 useFull.emplace(full);
             }
-            TComPortChannel channel(Port, true, TPortResolver());
+            TComPortChannel channel({.Port = Port});
             channel.Log("lost", lkInfo, "", true);
             channel.Log("lost too", lkInfo, "", true);
         }
@@ -179,7 +178,7 @@ TEST_F(LinkLogListenerTest, HearsWhyTheLogIsNotKeptOrStopped) {
 TEST_F(LinkLogListenerTest, WithoutAListenerTheLogWritesAsBefore) {
     std::filesystem::create_directory("logs");
     SetLinkLogFolder("logs");
-    { TComPortChannel channel(Port, true, TPortResolver()); }
+    { TComPortChannel channel({.Port = Port}); }
     SetLinkLogFolder("");
     ASSERT_FALSE(Heard.empty());
     EXPECT_EQ(Heard.front().Path, std::string("logs/") + LogName);
@@ -187,7 +186,7 @@ TEST_F(LinkLogListenerTest, WithoutAListenerTheLogWritesAsBefore) {
 
     SetLinkLogListener({});
     const std::vector<TLinkLogLine> before = Heard;
-    { TComPortChannel channel(Port, true, TPortResolver()); }
+    { TComPortChannel channel({.Port = Port}); }
     EXPECT_EQ(Heard.size(), before.size());
     std::vector<std::string> bodies;
     for (const std::string& line : LogLines(LogName)) {

@@ -52,7 +52,7 @@ protected:
 
     // A channel that only logs: there is no device behind its port.
     std::unique_ptr<TComPortChannel> Logger(bool withLog = true) {
-        return std::make_unique<TComPortChannel>(Port, withLog, TPortResolver());
+        return std::make_unique<TComPortChannel>(TChannelSetup{.Port = Port, .KeepLog = withLog});
     }
 
     void At(int second, int millisecond, uint32_t tick) {
@@ -68,26 +68,25 @@ TEST_F(LinkLogTest, OneExchangeLeavesTheTenLineBlockByteForByte) {
     const std::vector<uint8_t> reply = {0x20, 0x03, 0x02, 0x00, 0x01, 0xC5, 0x83};
     {
         At(30, 982, 5000);
-        TComPortChannel channel(Port, true, OnePort(Port, peer.SlavePath()));
-        channel.Dcb = TerminalLine();
+        TComPortChannel channel(
+            {.Port = Port, .Resolver = OnePort(Port, peer.SlavePath()), .Dcb = TerminalLine()});
         At(30, 998, 5016);
         channel.Open();
         At(31, 14, 5032);
         channel.Purge();
-        ASSERT_TRUE(channel.Write(request.data(), 1, true));
-        ASSERT_TRUE(channel.Write(request.data() + 1, 5, true));
-        ASSERT_TRUE(channel.Write(request.data() + 6, 2, true));
+        channel.Write(request.data(), 1);
+        channel.Write(request.data() + 1, 5);
+        channel.Write(request.data() + 6, 2);
         ASSERT_EQ(peer.Receive(request.size()), request);
         EXPECT_EQ(LogLines(LogName).size(), 4u) << "the sent line is still pending";
 
         peer.Send(reply);
         At(31, 45, 5063);
         uint8_t answer[7] = {};
-        int32_t received = 0;
-        ASSERT_TRUE(channel.Read(answer, 3, received, 1000, true));
+        ASSERT_EQ(channel.Read(answer, 3, 1000), 3);
         EXPECT_EQ(LogLines(LogName).size(), 5u) << "a change of kind writes the sent line out";
-        ASSERT_TRUE(channel.Read(answer + 3, 2, received, 1000, true));
-        ASSERT_TRUE(channel.Read(answer + 5, 2, received, 1000, true));
+        ASSERT_EQ(channel.Read(answer + 3, 2, 1000), 2);
+        ASSERT_EQ(channel.Read(answer + 5, 2, 1000), 2);
         EXPECT_EQ(std::vector<uint8_t>(answer, answer + 7), reply);
         At(31, 61, 5079);
         channel.Purge();

@@ -42,10 +42,12 @@ std::string Address(const char* scheme, uint16_t port) {
     return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
 }
 
-std::unique_ptr<TComPortChannel> Channel(const std::string& address) {
-    auto channel = std::make_unique<TComPortChannel>(Port, true, FixedDevice(address));
-    channel->Dcb = TerminalLine();
-    return channel;
+std::unique_ptr<TComPortChannel> Channel(const std::string& address,
+                                         const TCancellation* cancellation = nullptr) {
+    return std::make_unique<TComPortChannel>(TChannelSetup{.Port = Port,
+                                                           .Resolver = FixedDevice(address),
+                                                           .Dcb = TerminalLine(),
+                                                           .Cancellation = cancellation});
 }
 
 // Opens, sends the request and reads an answer: the code the line ended with, 0 when it
@@ -56,16 +58,12 @@ int Exchange(const std::string& address, std::string* message = nullptr) {
         channel->Open();
         channel->Purge();
         channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                       static_cast<int32_t>(Request.size()), true);
+                       static_cast<int32_t>(Request.size()));
         uint8_t answer[16] = {};
-        int32_t received = 0;
-        const bool whole =
-            channel->Read(answer, static_cast<int32_t>(Reply.size()), received, ReplyMs, true);
+        const auto count = static_cast<int32_t>(Reply.size());
+        const bool whole = channel->Read(answer, count, ReplyMs) == count;
         if (message != nullptr) {
             *message = channel->Status().Message;
-        }
-        if (!channel->Status().Success) {
-            return -channel->Status().Code;
         }
         return whole ? 0 : 1;
     } catch (const TPortFailure& failure) {
@@ -78,10 +76,10 @@ int Exchange(const std::string& address, std::string* message = nullptr) {
 
 bool Ask(TComPortChannel& channel, uint32_t replyMs = ReplyMs) {
     channel.Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                  static_cast<int32_t>(Request.size()), true);
+                  static_cast<int32_t>(Request.size()));
     uint8_t answer[16] = {};
-    int32_t received = 0;
-    return channel.Read(answer, static_cast<int32_t>(Reply.size()), received, replyMs, true);
+    const auto count = static_cast<int32_t>(Reply.size());
+    return channel.Read(answer, count, replyMs) == count;
 }
 
 // How the peer saw the connection end: 0 for an orderly close, else its read's errno.
@@ -99,9 +97,9 @@ int HowItEnded(int socket) {
 // A name server that never answers: every look-up runs out.
 class SilentNameServer : public NetworkSocket {
 public:
-    int Resolve(const char*, const char*, const addrinfo*, addrinfo**, int,
+    int Resolve(const std::string&, uint16_t, std::vector<TSocketAddress>&, int,
                 const TCancellation*) override {
-        return EAI_AGAIN;
+        return LineNameUnanswered;
     }
 };
 
@@ -109,8 +107,8 @@ public:
 // acknowledged (requests of earlier attempts, behind a network that went away).
 class HeldQueue : public NetworkSocket {
 public:
-    int QueuedBytes(int, int* count) override {
-        *count = 1;
+    int QueuedBytes(TSocketHandle, int& count) override {
+        count = 1;
         return 0;
     }
 };
@@ -241,7 +239,7 @@ TEST_F(NetworkLineTest, AServerThatClosesAfterItAnsweredLosesTheExchange) {
     auto channel = Channel(Address("tcp", peer.Port()));
     channel->Open();
     ASSERT_TRUE(Ask(*channel));
-    EXPECT_FALSE(Ask(*channel));
+    EXPECT_THROW(Ask(*channel), TPortFailure);
     EXPECT_EQ(-channel->Status().Code, LineLostByServer);
     EXPECT_NE(channel->Status().Message.find(W("сервер закрыл соединение во время обмена")),
               std::string::npos)
@@ -258,10 +256,9 @@ TEST_F(NetworkLineTest, ABannerInAnotherAlphabetIsNoAnswer) {
     auto channel = Channel(Address("tcp", peer.Port()));
     channel->Open();
     channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                   static_cast<int32_t>(Request.size()), true);
+                   static_cast<int32_t>(Request.size()));
     uint8_t answer[64] = {};
-    int32_t received = 0;
-    EXPECT_FALSE(channel->Read(answer, sizeof answer, received, ReplyMs, true));
+    EXPECT_THROW(channel->Read(answer, sizeof answer, ReplyMs), TPortFailure);
     EXPECT_EQ(-channel->Status().Code, LineClosedByServer) << channel->Status().Message;
 }
 
@@ -314,13 +311,11 @@ int LookUpBeforeASilentNameServer() {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         cancellation.Cancel();
     });
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int resolved = SystemNetworkSocket().Resolve("controller.example", "4001", &hints, &found,
-                                                       60000, &cancellation);
+    std::vector<TSocketAddress> found;
+    const int resolved =
+        SystemNetworkSocket().Resolve("controller.example", 4001, found, 60000, &cancellation);
     user.join();
-    return resolved == EAI_CANCELED ? 0 : 1;
+    return resolved == ECANCELED ? 0 : 1;
 }
 
 // A look-up that its name server leaves unanswered ends on the user's cancellation, not after
@@ -392,15 +387,13 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsAReadOnASilentConnection) {
         while (!stopping && !ReceiveFor(socket, 100).empty()) {
         }
     });
-    auto channel = Channel(Address("tcp", peer.Port()));
-    channel->Cancellation = &cancellation;
+    auto channel = Channel(Address("tcp", peer.Port()), &cancellation);
     channel->Open();
-    ASSERT_TRUE(channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                               static_cast<int32_t>(Request.size()), true));
+    channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
+                   static_cast<int32_t>(Request.size()));
     uint8_t answer[16] = {};
-    int32_t received = 0;
     // A reply time far beyond any test: only the cancellation can end the read.
-    EXPECT_THROW(channel->Read(answer, 7, received, 3600000, true), TCancelled);
+    EXPECT_THROW(channel->Read(answer, 7, 3600000), TCancelled);
     EXPECT_NE(ReadBytes("port5.log").find(W("Прервано пользователем")), std::string::npos);
 }
 
@@ -408,7 +401,7 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsAReadOnASilentConnection) {
 // send waits up to its bound, and a cancellation from another thread ends it sooner.
 class FullConnection : public NetworkSocket {
 public:
-    ssize_t Send(int, const void*, size_t, int) override {
+    std::ptrdiff_t Send(TSocketHandle, const void*, size_t) override {
         errno = EAGAIN;
         return -1;
     }
@@ -421,8 +414,7 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsASendTheConnectionDoesNotTake) {
         }
     });
     TCancellation cancellation;
-    auto channel = Channel(Address("tcp", peer.Port()));
-    channel->Cancellation = &cancellation;
+    auto channel = Channel(Address("tcp", peer.Port()), &cancellation);
     channel->Open();
     FullConnection full;
     const ScopedNetworkSocket useFull(full);
@@ -432,7 +424,7 @@ TEST_F(NetworkLineTest, ACancelledCommandStopsASendTheConnectionDoesNotTake) {
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(channel->Write(reinterpret_cast<const uint8_t*>(Request.data()),
-                                static_cast<int32_t>(Request.size()), true),
+                                static_cast<int32_t>(Request.size())),
                  TCancelled);
     user.join();
     // Well inside the send's bound, which only a cancellation ends sooner.

@@ -31,8 +31,8 @@ protected:
     std::unique_ptr<TComPortChannel> Channel;
 
     void SetUp() override {
-        Channel = std::make_unique<TComPortChannel>(Port, true, OnePort(Port, Peer.SlavePath()));
-        Channel->Dcb = TerminalLine();
+        Channel = std::make_unique<TComPortChannel>(TChannelSetup{
+            .Port = Port, .Resolver = OnePort(Port, Peer.SlavePath()), .Dcb = TerminalLine()});
         Channel->Open();
     }
 };
@@ -41,7 +41,7 @@ TEST_F(SerialFaultTest, AWriteGoesOnThroughInterruptsAFullQueueAndShortWrites) {
     ScopedSerialDevice useDevice(Device);
     Device.Failures["write"] = {EINTR, EAGAIN, 0, EINTR};
     Device.MaxWrite = 3;
-    EXPECT_TRUE(Channel->Write(Request.data(), 8, true));
+    Channel->Write(Request.data(), 8);
     EXPECT_EQ(Peer.Receive(8), Request);
     EXPECT_GE(Device.Count("poll"), 1) << "a full queue is waited for in poll";
     Channel.reset();
@@ -56,8 +56,7 @@ TEST_F(SerialFaultTest, AReadGoesOnThroughInterruptsAndSpuriousWakeUps) {
     Device.Failures["poll"] = {EINTR};
     Device.Failures["read"] = {EINTR, EAGAIN};
     uint8_t answer[7] = {};
-    int32_t received = 0;
-    EXPECT_TRUE(Channel->Read(answer, 7, received, 2000, true));
+    EXPECT_EQ(Channel->Read(answer, 7, 2000), 7);
     EXPECT_EQ(std::vector<uint8_t>(answer, answer + 7), Reply);
     EXPECT_TRUE(Channel->Status().Success);
 }
@@ -68,9 +67,8 @@ TEST_F(SerialFaultTest, AFailingReadClosesThePortWithItsErrorCode) {
     ASSERT_TRUE(Peer.AwaitQueuedAtSlave(Reply.size()));
     Device.Failures["read"] = {ENXIO};
     uint8_t answer[7] = {};
-    int32_t received = -1;
-    EXPECT_FALSE(Channel->Read(answer, 7, received, 2000, true));
-    EXPECT_EQ(received, 0);
+    EXPECT_EQ(MessageOf([&] { Channel->Read(answer, 7, 2000); }),
+              "COM3: No such device or address");
     EXPECT_EQ(Channel->Status().Code, -ENXIO);
     EXPECT_EQ(Channel->Status().Message, "COM3: No such device or address");
     EXPECT_EQ(Device.Count("ioctl TIOCNXCL"), 1);
@@ -84,10 +82,9 @@ TEST_F(SerialFaultTest, AWriteFailingHalfWayLogsNoData) {
     ScopedSerialDevice useDevice(Device);
     Device.Failures["write"] = {0, EIO};
     Device.MaxWrite = 3;
-    EXPECT_FALSE(Channel->Write(Request.data(), 8, true));
+    EXPECT_EQ(MessageOf([&] { Channel->Write(Request.data(), 8); }), "COM3: Input/output error");
     EXPECT_EQ(Channel->Status().Code, -EIO);
-    EXPECT_EQ(MessageOf([&] { Channel->Write(Request.data(), 8, true); }),
-              "COM3: Input/output error");
+    EXPECT_EQ(MessageOf([&] { Channel->Write(Request.data(), 8); }), "COM3: Input/output error");
     Channel.reset();
     const auto bodies = Bodies();
     ASSERT_EQ(bodies.size(), 9u);
@@ -100,7 +97,7 @@ TEST_F(SerialFaultTest, AFailingPurgeIsIgnored) {
     Device.Failures["tcflush"] = {EIO};
     Channel->Purge();
     EXPECT_TRUE(Channel->Status().Success);
-    EXPECT_TRUE(Channel->Write(Request.data(), 2, true));
+    Channel->Write(Request.data(), 2);
 }
 
 } // namespace

@@ -48,9 +48,9 @@ class SlowHandshake : public NetworkSocket {
 public:
     explicit SlowHandshake(uint32_t milliseconds) : Milliseconds(milliseconds) {}
 
-    int Connect(int fd, const sockaddr* address, socklen_t size) override {
+    int Connect(TSocketHandle socket, const TSocketAddress& address) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
-        return NetworkSocket::Connect(fd, address, size);
+        return NetworkSocket::Connect(socket, address);
     }
 
 private:

@@ -411,6 +411,8 @@ TEST_F(TerminalTest, AHangUpInTheMiddleRaisesThePortMessage) {
     EXPECT_EQ(message.rfind("COM1: ", 0), 0u) << message;
     const std::string log = Log();
     EXPECT_NE(log.find(W("COM1 закрыт(операция: READ; err: ")), std::string::npos) << log;
+    // The lost line ends the first attempt; the second one's write meets the closed port.
+    EXPECT_EQ(Count(log, W("Дубль")), 1) << log;
     EXPECT_EQ(Count(log, W("Завершено")), 1);
 }
 

@@ -1,3 +1,7 @@
 # The POSIX side of the bottom layer.
 set(system_sources
-    DefaultPortDevice.cpp)
+    Cp1251.cpp
+    DefaultPortDevice.cpp
+    MessageLanguage.cpp
+    SystemClock.cpp
+    SystemErrorText.cpp)

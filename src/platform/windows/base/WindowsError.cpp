@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cerrno>
-#include <utility>
-#include <windows.h>
-#include <winsock2.h> // before windows.h, which it completes
+#include <winsock2.h> // with windows.h, after which it may not come
 
 namespace dravik {
 namespace {
@@ -65,6 +63,11 @@ constexpr std::array ErrorPairs{
     TErrorPair{WSAEAFNOSUPPORT, EAFNOSUPPORT},
     TErrorPair{WSAEMSGSIZE, EMSGSIZE},
     TErrorPair{WSAENOBUFS, ENOBUFS},
+    TErrorPair{WSAENETRESET, ENETRESET},
+    TErrorPair{WSAESHUTDOWN, EPIPE},
+    TErrorPair{WSAENOTSOCK, ENOTSOCK},
+    TErrorPair{WSAEOPNOTSUPP, EOPNOTSUPP},
+    TErrorPair{WSAENOPROTOOPT, ENOPROTOOPT},
 };
 
 } // namespace
