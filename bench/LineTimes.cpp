@@ -11,7 +11,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "config/ConfigFile.h"
-#include "link/SerialDevice.h"
+#include "platform/posix/link/SerialDevice.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/RegisterMap.h"
 #include "protocol/Terminal.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/SerialDevice.h"
+#include "platform/posix/link/SerialDevice.h"
 
 namespace dravik::bench {
 

@@ -1,8 +1,8 @@
 #include "app/CommandAtExit.h"
 
 #include "base/Clock.h"
-#include "link/SerialDevice.h"
 #include "platform/posix/base/FileSystem.h"
+#include "platform/posix/link/SerialDevice.h"
 #include "ui/UfmMain.h"
 
 #include <cstdlib>

@@ -11,18 +11,6 @@
 namespace dravik {
 namespace {
 
-struct TPortRange {
-    int32_t First; // the COM number of the range's device 0
-    const char* DevicePrefix;
-};
-
-constexpr int32_t PortsPerRange = 32;
-constexpr TPortRange PortRanges[] = {
-    {1, "/dev/ttyS"},
-    {33, "/dev/ttyUSB"}, // USB serial adapters
-    {65, "/dev/ttyACM"}, // USB modem-class devices
-};
-
 // The port map's keys as a lookup finds them: names in lower case, the first of a name kept.
 using TPortEntries = std::unordered_map<std::string, std::string>;
 
@@ -46,19 +34,10 @@ TPortEntries ReadPortEntries(const std::string& settingsPath) {
     return entries;
 }
 
-std::string FixedTableDevice(int32_t portNumber) {
-    for (const TPortRange& range : PortRanges) {
-        if (portNumber >= range.First && portNumber - range.First < PortsPerRange) {
-            return range.DevicePrefix + std::to_string(portNumber - range.First);
-        }
-    }
-    return {};
-}
-
 std::string MappedDevice(int32_t portNumber, const TPortEntries& entries) {
     const auto found = entries.find(PortKeyPrefix + std::to_string(portNumber));
     const bool mapped = found != entries.end() && !found->second.empty();
-    return mapped ? found->second : FixedTableDevice(portNumber);
+    return mapped ? found->second : DefaultPortDevice(portNumber);
 }
 
 constexpr int32_t LastPortNumber = UINT8_MAX;

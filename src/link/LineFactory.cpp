@@ -18,7 +18,7 @@ std::unique_ptr<TLine> MakeLine(const TLineAddress& address) {
     case TLineKind::Serial:
         break;
     }
-    return std::make_unique<TSerialLine>(address.Text);
+    return MakeSerialLine(address.Text);
 }
 
 } // namespace dravik

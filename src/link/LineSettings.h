@@ -1,7 +1,5 @@
 #pragma once
 
-#include "link/SerialDevice.h"
-
 #include <cstdint>
 
 namespace dravik {
@@ -29,8 +27,10 @@ constexpr uint32_t DcbControlEnable = 1;
 constexpr uint32_t DcbControlHandshake = 2;
 constexpr uint32_t DcbControlToggle = 3; // RTS only
 
+// The line settings a serial line is opened with, in the platform record's form; each system's
+// line translates them to its own (termios, the Win32 DCB).
 struct TDcb {
-    TDcb(); // all zero but DCBlength
+    TDcb() : DCBlength(sizeof(TDcb)), BaudRate(0), Flags(0), ByteSize(0), Parity(0), StopBits(0) {}
     uint32_t DCBlength;
     uint32_t BaudRate;
     uint32_t Flags;
@@ -38,10 +38,5 @@ struct TDcb {
     uint8_t Parity;   // 0 none, 1 odd, 2 even (others rejected)
     uint8_t StopBits; // 0 one, 2 two (1.5 rejected)
 };
-
-// Puts the line settings of dcb on the open device fd: raw mode, CLOCAL | CREAD, the baud rate,
-// data bits, parity, stop bits and the flow control that termios can express. The result is 0,
-// or the system error code; a setting that termios cannot express gives EINVAL.
-int ApplyLineSettings(SerialDevice& device, int fd, const TDcb& dcb);
 
 } // namespace dravik

@@ -6,19 +6,20 @@
 #include <exception>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace dravik {
 
 // The machine as the advice sees it: the tree that holds dev, sys and proc ("/" but in tests), the
-// ids that decide access to a device, and the names the group and user databases give them.
+// ids that decide access to a device, and the names the group and user databases give them. The
+// ids and names are the POSIX systems' (uid_t and gid_t are these integers there); Windows reads
+// none of them.
 struct TAdviceHost {
     std::string Root = "/";
-    uid_t User = 0;
-    std::vector<gid_t> Groups;
-    std::function<std::string(gid_t)> GroupName;
-    std::function<std::string(uid_t)> UserName;
+    uint32_t User = 0;
+    std::vector<uint32_t> Groups;
+    std::function<std::string(uint32_t)> GroupName;
+    std::function<std::string(uint32_t)> UserName;
 };
 
 // This process's own: the real root, its effective user and groups, the system's databases.

@@ -3,6 +3,7 @@
 #include "base/PortResolver.h"
 #include "link/SerialPorts.h"
 #include "platform/posix/base/FileSystem.h"
+#include "platform/posix/link/DeviceAccess.h"
 
 #include <cstdint>
 #include <sys/types.h>

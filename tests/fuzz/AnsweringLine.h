@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Clock.h"
-#include "link/SerialDevice.h"
+#include "platform/posix/link/SerialDevice.h"
 
 #include <cstddef>
 #include <cstdint>

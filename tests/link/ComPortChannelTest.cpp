@@ -2,8 +2,8 @@
 
 #include "LinkTestSupport.h"
 #include "base/SystemError.h"
-#include "link/DeviceHolders.h"
 #include "link/SerialIo.h"
+#include "platform/posix/link/DeviceHolders.h"
 #include "support/HoldingProcess.h"
 #include "support/Messages.h"
 #include "support/PseudoTerminal.h"

@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "link/ComPortChannel.h"
-#include "link/SerialDevice.h"
+#include "platform/posix/link/SerialDevice.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 

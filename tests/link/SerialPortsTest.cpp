@@ -4,6 +4,7 @@
 #include "link/SerialPorts.h"
 
 #include "base/Text.h"
+#include "platform/posix/link/DeviceAccess.h"
 #include "support/FixtureTree.h"
 #include "support/HoldingProcess.h"
 #include "support/PseudoTerminal.h"

@@ -4,7 +4,7 @@
 
 #include "link/LineErrors.h"
 #include "link/PortFailure.h"
-#include "link/SerialDevice.h"
+#include "platform/posix/link/SerialDevice.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/ExceptionAnswer.h"
 #include "protocol/ExceptionCodes.h"

@@ -4,7 +4,7 @@
 
 #include "TerminalInside.h"
 #include "link/OperationStatus.h"
-#include "link/SerialDevice.h"
+#include "platform/posix/link/SerialDevice.h"
 #include "support/Files.h"
 #include "support/Frames.h"
 #include "support/Messages.h"

@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "link/SerialDevice.h"
+#include "platform/posix/link/SerialDevice.h"
 #include "protocol/ConfigTransfer.h"
 #include "protocol/WriteFailures.h"
 #include "support/FailingOpen.h"

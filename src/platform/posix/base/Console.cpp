@@ -1,6 +1,6 @@
 #include "base/Console.h"
 
-#include "base/FileSystem.h"
+#include "platform/posix/base/FileSystem.h"
 
 #include <cerrno>
 #include <clocale>

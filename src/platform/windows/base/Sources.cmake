@@ -1,5 +1,6 @@
 # The Windows side of the bottom layer.
 set(system_sources
+    ComPortName.cpp
     Console.cpp
     Cp1251.cpp
     MessageLanguage.cpp

@@ -1,9 +1,11 @@
-#include "link/SerialLine.h"
+#include "platform/posix/link/SerialLine.h"
 
-#include "link/DeviceHolders.h"
-#include "link/SerialDevice.h"
-#include "link/SerialIo.h"
+#include "link/SerialLine.h"
 #include "platform/posix/base/FileSystem.h"
+#include "platform/posix/link/DeviceHolders.h"
+#include "platform/posix/link/LineSettings.h"
+#include "platform/posix/link/SerialDevice.h"
+#include "platform/posix/link/SerialIo.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +30,10 @@ int HeldElsewhere(const std::string& path) {
 }
 
 } // namespace
+
+std::unique_ptr<TLine> MakeSerialLine(const std::string& path) {
+    return std::make_unique<TSerialLine>(path);
+}
 
 TSerialLine::TSerialLine(std::string path) : Path(std::move(path)) {
 }

@@ -1,4 +1,4 @@
-#include "link/DeviceHolders.h"
+#include "platform/posix/link/DeviceHolders.h"
 
 #include "base/Text.h"
 

@@ -1,14 +1,9 @@
-#include "link/LineSettings.h"
-
-#include "link/ComPortChannel.h"
+#include "platform/posix/link/LineSettings.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>
 
 namespace dravik {
-
-TDcb::TDcb() : DCBlength(sizeof(TDcb)), BaudRate(0), Flags(0), ByteSize(0), Parity(0), StopBits(0) {
-}
 namespace {
 
 struct TBaudRate {
