@@ -49,4 +49,12 @@ for layer in "${!allowed[@]}"; do
             "$root/platform/*/$layer/*.cpp" "$root/platform/*/$layer/*.h" | xargs -0 -r grep -nH '^#include')
     done
 done
+# Only the platform folder knows the operating system: the core's layers and dravik_cli include
+# none of the system's headers (the simulator and the Linux tests are Linux programs).
+system_headers='^#include <(unistd|fcntl|termios|poll|netdb|pwd|grp|iconv|langinfo|dirent|pthread|syslog|windows|winsock2|ws2tcpip|setupapi|shlobj|io)\.h>|^#include <(sys|linux|netinet|arpa)/'
+while IFS= read -r hit; do
+    echo "$hit: a system header outside src/platform"
+    status=1
+done < <(scripts/list-sources.sh 'src/base/*' 'src/link/*' 'src/config/*' 'src/protocol/*' 'tools/cli/*' |
+    xargs -0 -r grep -nHE "$system_headers" | cut -d: -f1-2)
 exit "$status"

@@ -8,7 +8,6 @@
 #include "link/LineFactory.h"
 #include "link/PortFailure.h"
 #include "link/SerialIo.h"
-#include "platform/posix/base/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,6 @@
 #include "base/Text.h"
 #include "config/FileMessages.h"
 #include "config/FilePath.h"
-#include "platform/posix/base/FileSystem.h"
 
 namespace dravik::cli {
 
