@@ -8,8 +8,9 @@
 #
 # Usage: tests/windows/cli-e2e.sh [PROGRAM]
 #   PROGRAM  the dravik_cli under test (default build/windows/bin/dravik_cli.exe). A .exe runs
-#            under Wine in a fresh prefix of its own, on COM1, which the prefix's dosdevices/com1
-#            links to its simulator. A Linux program runs the same steps with -d instead: given
+#            under Wine in a fresh prefix of its own, on COM1, which the prefix's registry
+#            (HKLM\Software\Wine\Ports) leads to its simulator. A Linux program runs the same
+#            steps with -d instead: given
 #            build/dev/bin/dravik_cli, the script checks itself with Linux in both roles.
 # DRAVIK_BUILD (default build/dev) holds the Linux dravik_cli and dravik_sim.
 set -euo pipefail
@@ -40,7 +41,7 @@ wine_run() {
 cleanup() {
     for side in "${sides[@]}"; do stop_sim "$side"; done
     if [ -d "$work/wine" ]; then
-        WINEPREFIX=$work/wine /usr/lib/wine/wineserver -k 2>/dev/null || true
+        WINEPREFIX=$work/wine /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
     fi
     if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "Kept for a look: $work" >&2; fi
 }
@@ -212,7 +213,13 @@ if [[ "$program" == *.exe ]]; then
     echo "=== a Wine prefix of the test's own"
     wine_run cmd /c exit >/dev/null 2>&1
     mkdir -p "$work/tested"
-    ln -sfn "$work/tested/link" "$work/wine/dosdevices/com1"
+    # COM1 leads to the link the simulator keeps at its pseudo-terminal. Wine's mount manager makes
+    # dosdevices/comN anew from the machine's serial devices whenever the Wine server starts, so
+    # the port is named in the registry, which it honours, and the server started again.
+    wine_run reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$work/tested/link" /f \
+        >/dev/null 2>&1
+    WINEPREFIX=$work/wine /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$work/wine /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
 fi
 for side in "${sides[@]}"; do
     echo "=== $side: $([ "$side" = tested ] && echo "$program" || echo "$linux_cli")"
