@@ -2,14 +2,16 @@
 
 #include "StandardStreams.h"
 #include "base/Console.h"
+#include "config/FileQueries.h"
 
 namespace dravik::cli {
 namespace {
 
-// "dravik_cli write '<file>' -p N -d '<device>'": the device is left out when unknown.
+// "dravik_cli write '<file>' -p N -d '<device>'", the file named in the system's own style as
+// the copy's message names it; the device is left out when unknown.
 std::string WriteCommand(const std::string& file, const TCopyOrigin& origin) {
     std::string command =
-        "dravik_cli write " + ShellWord(file) + " -p " + std::to_string(origin.Port);
+        "dravik_cli write " + ShellWord(SystemStyle(file)) + " -p " + std::to_string(origin.Port);
     if (!origin.Device.empty()) {
         command += " -d " + ShellWord(origin.Device);
     }
