@@ -7,6 +7,7 @@
 #include "config/UserFolders.h"
 #include "platform/windows/base/WideText.h"
 #include "platform/windows/base/Win32Files.h"
+#include "platform/windows/config/UpperPath.h"
 #include "support/Messages.h"
 
 #include <algorithm>
@@ -291,6 +292,42 @@ TEST(WindowsPaths, JoinWithOneSeparatorAndKeepADevicesNameAFiles) {
     EXPECT_EQ(SystemPath("C:/d/./e/../f.ini"), L"\\\\?\\C:\\d\\f.ini");
     EXPECT_EQ(SystemChild(SystemPath("C:/"), L"a"), L"\\\\?\\C:\\a");
     EXPECT_EQ(SystemChild(SystemPath("C:/d/"), L"a"), L"\\\\?\\C:\\d\\a");
+    // A name on a drive without a separator is in that drive's working folder, not a stream.
+    EXPECT_EQ(SystemPath("C:COM1.cfg"), SystemChild(SystemPath("C:."), L"COM1.cfg"));
+    EXPECT_EQ(UpperPath(L"\\\\?\\UNC\\srv\\share\\x"), "//srv/share/x");
+    EXPECT_EQ(UpperPath(L"\\\\?\\C:\\d"), "C:/d");
+}
+
+// Records the folders made, each made at once, as if nothing existed: a share's server and name
+// can be made by no one.
+class TRecordedFolders : public Win32Files {
+public:
+    DWORD Attributes(const wchar_t* /*path*/) override {
+        ::SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    BOOL MakeFolder(const wchar_t* path) override {
+        Made.emplace_back(path);
+        return TRUE;
+    }
+
+    std::vector<std::wstring> Made;
+};
+
+TEST(WindowsUserFolders, MakeTheFoldersBelowADrivesOrAShareRoot) {
+    const std::vector<std::wstring> onShare{L"\\\\?\\UNC\\srv\\share\\Roaming",
+                                            L"\\\\?\\UNC\\srv\\share\\Roaming\\dravik_conf"};
+    const std::vector<std::wstring> onDrive{L"\\\\?\\C:\\Roaming",
+                                            L"\\\\?\\C:\\Roaming\\dravik_conf"};
+    for (const auto& [path, made] :
+         {std::pair{std::string("//srv/share/Roaming/dravik_conf"), onShare},
+          std::pair{std::string("\\\\srv\\share\\Roaming\\dravik_conf\\"), onShare},
+          std::pair{std::string("C:/Roaming/dravik_conf"), onDrive}}) {
+        TRecordedFolders files;
+        const ScopedWin32Files useFiles(files);
+        EXPECT_TRUE(MakeFolders(path, UserFolderMode)) << path;
+        EXPECT_EQ(files.Made, made) << path;
+    }
 }
 
 // A message names the file as Windows programs write paths.
