@@ -201,7 +201,8 @@ void RemoveOldest(const std::string& folder, THistoryReason reason, const std::s
 } // namespace
 
 std::string HistoryFolder() {
-    return UserStateFolder() + HistorySubfolder;
+    const std::string state = UserStateFolder(); // "": the system names none
+    return (state.empty() ? std::string(".") : state) + HistorySubfolder;
 }
 
 const char* HistoryReasonName(THistoryReason reason) {

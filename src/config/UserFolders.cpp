@@ -19,7 +19,9 @@ std::string ChooseSettingsFile(const std::string& beside) {
     if (!beside.empty() && mayWrite) {
         return beside;
     }
-    const std::string folder = UserConfigFolder();
+    // A folder the system cannot name ("") leaves the file in the current directory.
+    const std::string named = UserConfigFolder();
+    const std::string folder = named.empty() ? CurrentDirectory : named;
     MakeFolders(folder, UserFolderMode); // when it fails, saving says "Unable to write"
     return folder + FallbackSettingsName;
 }

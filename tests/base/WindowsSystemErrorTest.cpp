@@ -48,5 +48,17 @@ TEST(WindowsSystemText, IsTheDesktopsTextWithoutTheLineBreakAndDot) {
     EXPECT_EQ(SystemText(WindowsErrorBase + 0xFFFF), "Unknown error 65535");
 }
 
+// Every errno the layers raise on Windows has a text of its own, not the failing device's that
+// stands for EIO.
+TEST(WindowsSystemText, OfEveryErrnoRaisedIsItsOwn) {
+    const std::string io = SystemText(EIO);
+    for (const int error :
+         {ENOENT,       EACCES, EBUSY, EEXIST,    ENOSPC,       EISDIR,     ENOTDIR,
+          EFBIG,        EINVAL, EPIPE, ECANCELED, ETIMEDOUT,    EAGAIN,     EWOULDBLOCK,
+          ENAMETOOLONG, EROFS,  EPERM, ENXIO,     ECONNREFUSED, ECONNRESET, EHOSTUNREACH}) {
+        EXPECT_NE(SystemText(error), io) << error;
+    }
+}
+
 } // namespace
 } // namespace dravik::test

@@ -7,6 +7,7 @@
 #include "config/UserFolders.h"
 #include "platform/windows/base/WideText.h"
 #include "platform/windows/base/Win32Files.h"
+#include "platform/windows/config/UpperPath.h"
 #include "support/Messages.h"
 
 #include <algorithm>
@@ -132,8 +133,9 @@ public:
     BOOL Flush(HANDLE file) override {
         return Call == TCall::Flush ? Fail() : Win32Files::Flush(file);
     }
-    BOOL Replace(const wchar_t* replaced, const wchar_t* replacement) override {
-        return Call == TCall::Replace ? Fail() : Win32Files::Replace(replaced, replacement);
+    BOOL Replace(const wchar_t* replaced, const wchar_t* replacement,
+                 const wchar_t* backup) override {
+        return Call == TCall::Replace ? Fail() : Win32Files::Replace(replaced, replacement, backup);
     }
     // Only the temporary file is created with CREATE_NEW; the check of the old one opens it.
     HANDLE Create(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
@@ -171,6 +173,54 @@ TEST(WindowsSafeFile, AFailedStepKeepsTheOldFileWholeAndLeavesNoTemporary) {
         EXPECT_EQ(outcome.Error, ENOSPC) << step;
         EXPECT_EQ(Read(path), OldBytes) << step;
         EXPECT_EQ(folder.Names(), std::set<std::string>{"tank.cfg"}) << step;
+    }
+}
+
+// A replace that stops halfway, as the system's does: with UNABLE_TO_MOVE_REPLACEMENT both files
+// keep their names, with _2 the old one already has the backup's; the move tried then may fail
+// with a full disk.
+class THalfwayReplace : public Win32Files {
+public:
+    THalfwayReplace(DWORD error, bool moveFails) : Error(error), MoveFails(moveFails) {}
+
+    BOOL Replace(const wchar_t* replaced, const wchar_t* /*replacement*/,
+                 const wchar_t* backup) override {
+        if (Error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            Win32Files::Move(replaced, backup, 0);
+        }
+        ::SetLastError(Error);
+        return FALSE;
+    }
+    BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags) override {
+        if (MoveFails && std::wstring_view(from).ends_with(L".tmp")) {
+            ::SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+        return Win32Files::Move(from, to, flags);
+    }
+
+private:
+    DWORD Error;
+    bool MoveFails;
+};
+
+TEST(WindowsSafeFile, AReplaceStoppedHalfwayLosesNeitherFile) {
+    for (const DWORD error :
+         {DWORD{ERROR_UNABLE_TO_MOVE_REPLACEMENT}, DWORD{ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}}) {
+        for (const bool moveFails : {false, true}) {
+            TFolder folder;
+            const std::string path = folder.File("tank.cfg");
+            ReplaceFile(path, OldBytes);
+            THalfwayReplace files(error, moveFails);
+            TReplaceOutcome outcome;
+            {
+                const ScopedWin32Files useFiles(files);
+                outcome = TryReplaceFile(path, NewBytes);
+            }
+            EXPECT_EQ(outcome.Error, moveFails ? ENOSPC : 0) << error << moveFails;
+            EXPECT_EQ(Read(path), moveFails ? OldBytes : NewBytes) << error << moveFails;
+            EXPECT_EQ(folder.Names(), std::set<std::string>{"tank.cfg"}) << error << moveFails;
+        }
     }
 }
 
@@ -242,6 +292,42 @@ TEST(WindowsPaths, JoinWithOneSeparatorAndKeepADevicesNameAFiles) {
     EXPECT_EQ(SystemPath("C:/d/./e/../f.ini"), L"\\\\?\\C:\\d\\f.ini");
     EXPECT_EQ(SystemChild(SystemPath("C:/"), L"a"), L"\\\\?\\C:\\a");
     EXPECT_EQ(SystemChild(SystemPath("C:/d/"), L"a"), L"\\\\?\\C:\\d\\a");
+    // A name on a drive without a separator is in that drive's working folder, not a stream.
+    EXPECT_EQ(SystemPath("C:COM1.cfg"), SystemChild(SystemPath("C:."), L"COM1.cfg"));
+    EXPECT_EQ(UpperPath(L"\\\\?\\UNC\\srv\\share\\x"), "//srv/share/x");
+    EXPECT_EQ(UpperPath(L"\\\\?\\C:\\d"), "C:/d");
+}
+
+// Records the folders made, each made at once, as if nothing existed: a share's server and name
+// can be made by no one.
+class TRecordedFolders : public Win32Files {
+public:
+    DWORD Attributes(const wchar_t* /*path*/) override {
+        ::SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    BOOL MakeFolder(const wchar_t* path) override {
+        Made.emplace_back(path);
+        return TRUE;
+    }
+
+    std::vector<std::wstring> Made;
+};
+
+TEST(WindowsUserFolders, MakeTheFoldersBelowADrivesOrAShareRoot) {
+    const std::vector<std::wstring> onShare{L"\\\\?\\UNC\\srv\\share\\Roaming",
+                                            L"\\\\?\\UNC\\srv\\share\\Roaming\\dravik_conf"};
+    const std::vector<std::wstring> onDrive{L"\\\\?\\C:\\Roaming",
+                                            L"\\\\?\\C:\\Roaming\\dravik_conf"};
+    for (const auto& [path, made] :
+         {std::pair{std::string("//srv/share/Roaming/dravik_conf"), onShare},
+          std::pair{std::string("\\\\srv\\share\\Roaming\\dravik_conf\\"), onShare},
+          std::pair{std::string("C:/Roaming/dravik_conf"), onDrive}}) {
+        TRecordedFolders files;
+        const ScopedWin32Files useFiles(files);
+        EXPECT_TRUE(MakeFolders(path, UserFolderMode)) << path;
+        EXPECT_EQ(files.Made, made) << path;
+    }
 }
 
 // A message names the file as Windows programs write paths.

@@ -1,6 +1,8 @@
 // The Windows side of the link log, under Wine: its lock against a second writer, its rotation,
 // a failed write, and the check of the log folder.
+#include "base/Text.h"
 #include "link/LinkLog.h"
+#include "link/LogFile.h"
 #include "link/LogFolderCheck.h"
 #include "platform/windows/base/WideText.h"
 #include "platform/windows/base/Win32Files.h"
@@ -112,6 +114,24 @@ TEST(WindowsLinkLog, AFailedWriteStopsTheLogAndSaysSo) {
     }
     EXPECT_TRUE(heard.Has(TLinkLogEvent::Stopped));
     EXPECT_EQ(SizeOf(folder.File("port3.log")), 0U);
+}
+
+// The file opened turns out a link, planted after the check by name: the log refuses it.
+struct TPlantedLink : Win32Files {
+    BOOL Identity(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) override {
+        const BOOL done = Win32Files::Identity(file, info);
+        info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        return done;
+    }
+};
+
+TEST(WindowsLinkLog, RefusesALinkPlantedBeforeTheOpen) {
+    TLogFolder folder;
+    TPlantedLink planted;
+    const ScopedWin32Files useFiles(planted);
+    TLogFile file;
+    EXPECT_EQ(file.Open(folder.File("port4.log")).Failure, Cp1251("это не обычный файл"));
+    EXPECT_FALSE(file.IsOpen());
 }
 
 TEST(WindowsLogFolderCheck, NamesWhyNoLogCouldBeWrittenAndLeavesNothingBehind) {

@@ -27,7 +27,8 @@ std::string WideToUtf8(std::wstring_view text) {
 
 namespace {
 
-constexpr size_t RootLength = 3; // "C:\"
+constexpr size_t RootLength = 3;  // "C:\"
+constexpr size_t DriveLength = 2; // "C:"
 
 // The absolute form GetFullPathNameW gives, or the path as it is when it gives none (the call
 // that takes the path then says what is wrong with it).
@@ -44,18 +45,22 @@ std::wstring FullPathName(const std::wstring& path) {
 } // namespace
 
 // GetFullPathNameW takes a last name of a DOS device with any extension ("COM1.cfg", "nul.txt")
-// for the device itself ("\\.\COM1"): only the folder goes through it, the name is put back.
+// for the device itself ("\\.\COM1"): only the folder goes through it, the name is put back. The
+// folder of "D:name.cfg" is "D:", that drive's own working folder.
 std::wstring SystemPath(const std::string& path) {
     std::wstring wide = Utf8ToWide(path);
-    if (wide.rfind(L"\\\\", 0) == 0)
-        return wide; // already "\\?\", "\\.\" or a share, taken as it is
+    if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
+        return wide; // already the system's own form, taken as it is
     const size_t slash = wide.find_last_of(L"\\/");
-    const std::wstring name = slash == std::wstring::npos ? wide : wide.substr(slash + 1);
+    const bool onDrive = wide.size() >= DriveLength && wide[1] == L':';
+    const size_t folderLength =
+        slash != std::wstring::npos ? slash + 1 : (onDrive ? DriveLength : 0);
+    const std::wstring name = wide.substr(folderLength);
     std::wstring full;
     if (name.empty() || name == L"." || name == L"..") {
         full = FullPathName(wide);
     } else {
-        full = FullPathName(slash == std::wstring::npos ? L"." : wide.substr(0, slash + 1));
+        full = FullPathName(folderLength == 0 ? L"." : wide.substr(0, folderLength));
         if (!full.empty() && full.back() != L'\\')
             full += L'\\';
         full += name;

@@ -62,8 +62,9 @@ DWORD Win32Files::Attributes(const wchar_t* path) {
     return ::GetFileAttributesW(path);
 }
 
-BOOL Win32Files::Replace(const wchar_t* replaced, const wchar_t* replacement) {
-    return ::ReplaceFileW(replaced, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+BOOL Win32Files::Replace(const wchar_t* replaced, const wchar_t* replacement,
+                         const wchar_t* backup) {
+    return ::ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                           nullptr);
 }
 

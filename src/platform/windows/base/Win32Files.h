@@ -32,9 +32,10 @@ public:
     // the system gives none, else the length it needs or wrote.
     virtual DWORD FinalPath(HANDLE file, wchar_t* path, DWORD size);
     virtual DWORD Attributes(const wchar_t* path); // GetFileAttributesW
-    // ReplaceFileW without a backup, merge errors ignored: replacement takes replaced's place and
-    // keeps its security descriptor, attributes and streams.
-    virtual BOOL Replace(const wchar_t* replaced, const wchar_t* replacement);
+    // ReplaceFileW, merge errors ignored: replacement takes replaced's place and keeps its security
+    // descriptor, attributes and streams; replaced goes to the name backup.
+    virtual BOOL Replace(const wchar_t* replaced, const wchar_t* replacement,
+                         const wchar_t* backup);
     virtual BOOL Move(const wchar_t* from, const wchar_t* to, DWORD flags); // MoveFileExW
     virtual BOOL Delete(const wchar_t* path);                               // DeleteFileW
     virtual BOOL MakeFolder(const wchar_t* path);                           // CreateDirectoryW

@@ -19,14 +19,20 @@ constexpr std::array ErrorPairs{
     TErrorPair{ERROR_INVALID_DRIVE, ENOENT},
     TErrorPair{ERROR_BAD_NETPATH, ENOENT},
     TErrorPair{ERROR_ACCESS_DENIED, EACCES},
+    // What Windows itself says of a folder opened as a file; ERROR_DIRECTORY_NOT_SUPPORTED has no
+    // text under Wine.
+    TErrorPair{ERROR_ACCESS_DENIED, EISDIR},
+    TErrorPair{ERROR_PRIVILEGE_NOT_HELD, EPERM},
     TErrorPair{ERROR_SHARING_VIOLATION, EBUSY},
     TErrorPair{ERROR_BUSY, EBUSY},
     TErrorPair{ERROR_LOCK_VIOLATION, EWOULDBLOCK},
+    TErrorPair{ERROR_LOCK_VIOLATION, EAGAIN}, // MinGW's EAGAIN is not its EWOULDBLOCK
     TErrorPair{ERROR_INVALID_HANDLE, EBADF},
     TErrorPair{ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
     TErrorPair{ERROR_OUTOFMEMORY, ENOMEM},
     TErrorPair{ERROR_DISK_FULL, ENOSPC},
     TErrorPair{ERROR_HANDLE_DISK_FULL, ENOSPC},
+    TErrorPair{ERROR_FILE_TOO_LARGE, EFBIG},
     TErrorPair{ERROR_FILE_EXISTS, EEXIST},
     TErrorPair{ERROR_ALREADY_EXISTS, EEXIST},
     TErrorPair{ERROR_INVALID_PARAMETER, EINVAL},
@@ -40,6 +46,7 @@ constexpr std::array ErrorPairs{
     TErrorPair{ERROR_CRC, EIO},
     TErrorPair{ERROR_BAD_UNIT, ENODEV},
     TErrorPair{ERROR_DEVICE_NOT_CONNECTED, ENODEV},
+    TErrorPair{ERROR_DEV_NOT_EXIST, ENXIO},
     TErrorPair{ERROR_BROKEN_PIPE, EPIPE},
     TErrorPair{ERROR_NO_DATA, EPIPE},
     TErrorPair{ERROR_OPERATION_ABORTED, ECANCELED},

@@ -10,6 +10,7 @@ namespace dravik {
 namespace {
 
 constexpr std::wstring_view LongPrefix = L"\\\\?\\";
+constexpr std::wstring_view LongSharePrefix = L"\\\\?\\UNC\\";
 constexpr DWORD LongestPath = 32768; // what a "\\?\" path may reach, in UTF-16 units
 
 std::wstring AbsoluteWide(const std::string& path) {
@@ -18,11 +19,16 @@ std::wstring AbsoluteWide(const std::string& path) {
 
 } // namespace
 
+// "\\?\UNC\server\share" is the share "//server/share", "\\?\C:\d" the drive's "C:/d".
 std::string UpperPath(std::wstring_view systemPath) {
-    if (systemPath.starts_with(LongPrefix)) {
+    std::string path;
+    if (systemPath.starts_with(LongSharePrefix)) {
+        systemPath.remove_prefix(LongSharePrefix.size());
+        path = "//";
+    } else if (systemPath.starts_with(LongPrefix)) {
         systemPath.remove_prefix(LongPrefix.size());
     }
-    std::string path = WideToUtf8(systemPath);
+    path += WideToUtf8(systemPath);
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }

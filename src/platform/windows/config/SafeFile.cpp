@@ -75,33 +75,66 @@ TReplaceOutcome CreationFailure(const std::string& path, bool exists, int error)
     return Failure(exists ? TReplaceStep::Write : TReplaceStep::CreateNew, error);
 }
 
-// ReplaceFileW cannot put the new file in place but MoveFileExW still may: the replaced file
-// is gone or renamed and the new one is still under its own name (UNABLE_TO_MOVE_REPLACEMENT,
-// _2), or the file system has no such call (a share of another system: NOT_SUPPORTED,
-// INVALID_FUNCTION). UNABLE_TO_REMOVE_REPLACED means the old file is held: a move fails too.
+// ReplaceFileW cannot put the new file in place but MoveFileExW still may: the new one is still
+// under its own name (UNABLE_TO_MOVE_REPLACEMENT, _2), or the file system has no such call (a
+// share of another system: NOT_SUPPORTED, INVALID_FUNCTION). UNABLE_TO_REMOVE_REPLACED means the
+// old file is held: a move fails too.
 bool MayMoveInstead(DWORD error) {
     return error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
            error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 || error == ERROR_NOT_SUPPORTED ||
            error == ERROR_INVALID_FUNCTION;
 }
 
-// The filled file takes the target's name: in place of the old file by ReplaceFileW, which keeps
-// the old one's security descriptor, attributes and streams; a new file is moved in without ever
-// replacing one made meanwhile. Both are written through to the disk before they return.
-int PutInPlace(const TTargetPath& target, bool exists, const TTemporaryFile& file) {
+// After a replace: the old file, set aside under backup by a replace that got that far
+// (UNABLE_TO_MOVE_REPLACEMENT_2), takes its name back when the new one failed to, and is removed
+// when the new one has it. A name another program took meanwhile is never overwritten; then, or
+// when the move fails, the old bytes stay under backup.
+void SettleBackup(const std::wstring& path, const std::wstring& backup, bool replaced) {
     Win32Files& files = CurrentWin32Files();
-    const std::wstring path = target.Path();
-    if (exists) {
-        if (files.Replace(path.c_str(), file.Path.c_str())) {
-            return 0;
-        }
-        if (const DWORD error = ::GetLastError(); !MayMoveInstead(error)) {
-            return ErrnoOf(error);
+    if (files.Attributes(backup.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return;
+    }
+    if (replaced) {
+        files.Delete(backup.c_str());
+    } else {
+        files.Move(backup.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+}
+
+// In place of the old file by ReplaceFileW, which keeps the old one's security descriptor,
+// attributes and streams, or by MoveFileExW where ReplaceFileW cannot. The old file goes to a
+// backup name first: a ReplaceFileW that fails halfway would otherwise leave the old file
+// nowhere. ReplaceFileW does not write its renames through (it has no such flag): the bytes are
+// on the disk already and the file system's log keeps a rename whole, so a power loss leaves the
+// old file or the new one, as on every system.
+int ReplaceInPlace(const std::wstring& path, const TTemporaryFile& file) {
+    Win32Files& files = CurrentWin32Files();
+    const std::wstring backup = BackupPath(SplitSystemPath(path));
+    int error = 0;
+    if (!files.Replace(path.c_str(), file.Path.c_str(), backup.c_str())) {
+        const DWORD replaceError = ::GetLastError();
+        error = ErrnoOf(replaceError);
+        if (MayMoveInstead(replaceError)) {
+            error = files.Move(file.Path.c_str(), path.c_str(),
+                               MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING)
+                        ? 0
+                        : LastErrno();
         }
     }
-    const DWORD flags =
-        MOVEFILE_WRITE_THROUGH | (exists ? static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING) : 0);
-    return files.Move(file.Path.c_str(), path.c_str(), flags) ? 0 : LastErrno();
+    SettleBackup(path, backup, error == 0);
+    return error;
+}
+
+// The filled file takes the target's name; a new file is moved in, written through, without ever
+// replacing one made meanwhile.
+int PutInPlace(const TTargetPath& target, bool exists, const TTemporaryFile& file) {
+    const std::wstring path = target.Path();
+    if (exists) {
+        return ReplaceInPlace(path, file);
+    }
+    return CurrentWin32Files().Move(file.Path.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : LastErrno();
 }
 
 } // namespace

@@ -10,6 +10,7 @@ namespace dravik {
 namespace {
 
 constexpr std::wstring_view Suffix = L".tmp";
+constexpr std::wstring_view BackupSuffix = L".bak";
 constexpr int TemporaryNameAttempts = 100;
 constexpr size_t MaxProcessDigits = 10; // a DWORD
 constexpr size_t MaxNameLength = 255;   // UTF-16 units of one name, on NTFS as on FAT
@@ -33,10 +34,10 @@ std::wstring NameWithSuffix(const std::wstring& target, const std::wstring& suff
 }
 
 // A name beside the target, unique within the process and across processes.
-std::wstring TemporaryName(const std::wstring& target) {
+std::wstring TemporaryName(const std::wstring& target, std::wstring_view suffix = Suffix) {
     static std::atomic<unsigned> counter{0};
     return NameWithSuffix(target, L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-                                      std::to_wstring(counter++) + std::wstring(Suffix));
+                                      std::to_wstring(counter++) + std::wstring(suffix));
 }
 
 bool IsNumber(std::wstring_view text) {
@@ -107,6 +108,15 @@ int FillTemporary(TTemporaryFile& file, std::string_view bytes) {
         return LastErrno();
     }
     return file.File.Close();
+}
+
+std::wstring BackupPath(const TTargetPath& target) {
+    Win32Files& files = CurrentWin32Files();
+    std::wstring path;
+    do {
+        path = target.Folder + L'\\' + TemporaryName(target.Name, BackupSuffix);
+    } while (files.Attributes(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+    return path;
 }
 
 void DiscardTemporary(TTemporaryFile& file) {

@@ -35,6 +35,11 @@ int CreateTemporary(const TTargetPath& target, TTemporaryFile& file);
 // failed write. Gives 0 or errno.
 int FillTemporary(TTemporaryFile& file, std::string_view bytes);
 
+// A free name beside the target for the old file while a replace puts the new one in place:
+// ".<name>.<pid>.<n>.bak", which the removal of stale temporaries never takes, so that the old
+// bytes outlive a save killed halfway.
+std::wstring BackupPath(const TTargetPath& target);
+
 // Closes a temporary file that is given up and removes it.
 void DiscardTemporary(TTemporaryFile& file);
 

@@ -1,5 +1,6 @@
 #include "config/UserFolders.h"
 
+#include "config/FileQueries.h"
 #include "platform/windows/base/WideText.h"
 #include "platform/windows/base/Win32Files.h"
 #include "platform/windows/base/WindowsError.h"
@@ -27,12 +28,8 @@ std::string KnownFolder(const KNOWNFOLDERID& id) {
 }
 
 // A folder that exists is left as it is, looked at first: creating one the user may not add to
-// (a profile's parent) may say "access denied" rather than "exists". A drive ("C:") or a share's
-// root is one.
+// (a profile's parent) may say "access denied" rather than "exists".
 bool MakeOneFolder(const std::string& folder) {
-    if (folder.ends_with(':') || folder == "/" || folder == "//") {
-        return true;
-    }
     Win32Files& files = CurrentWin32Files();
     const std::wstring path = SystemPath(folder);
     const DWORD attributes = files.Attributes(path.c_str());
@@ -46,26 +43,50 @@ bool MakeOneFolder(const std::string& folder) {
     return errno == EEXIST;
 }
 
+// Where the first folder that may be made starts: past a drive's "C:/", a lone "/" and a share's
+// "//server/share/" (an application data folder redirected to a share), none of which can be
+// created; npos when the path is no more than that.
+size_t FirstFolderStart(const std::string& path) {
+    size_t start = PathRootLength(path);
+    if (start == 2) { // two slashes: a share, whose server and share names come first
+        for (int name = 0; name < 2 && start != std::string::npos; ++name) {
+            start = path.find_first_of(PathSeparators(), start);
+            start = start == std::string::npos ? start : start + 1;
+        }
+    }
+    return start < path.size() ? start : std::string::npos;
+}
+
+// A folder of the user's the system cannot name gives "": the caller's files then go to the
+// current directory, as the logs do, never to a folder made at a drive's root.
+std::string ProgramFolderIn(const std::string& folder) {
+    return folder.empty() ? folder : folder + ProgramFolder;
+}
+
 } // namespace
 
 // Settings roam with the user; the logs and the history stay on the machine.
 std::string UserConfigFolder() {
-    return KnownFolder(FOLDERID_RoamingAppData) + ProgramFolder;
+    return ProgramFolderIn(KnownFolder(FOLDERID_RoamingAppData));
 }
 
 std::string UserStateFolder() {
-    return KnownFolder(FOLDERID_LocalAppData) + ProgramFolder;
+    return ProgramFolderIn(KnownFolder(FOLDERID_LocalAppData));
 }
 
 // A folder made takes what its parent's ACL hands down: the user's own under the profile.
 bool MakeFolders(const std::string& path, uint32_t /*mode*/) {
-    for (size_t end = path.find_first_of("/\\", 1);; end = path.find_first_of("/\\", end + 1)) {
-        const std::string folder = path.substr(0, end);
-        if (!folder.empty() && !MakeOneFolder(folder)) {
+    const size_t start = FirstFolderStart(path);
+    if (start == std::string::npos) {
+        return true;
+    }
+    for (size_t end = path.find_first_of(PathSeparators(), start);;
+         end = path.find_first_of(PathSeparators(), end + 1)) {
+        if (!MakeOneFolder(path.substr(0, end))) {
             return false;
         }
-        if (end == std::string::npos) {
-            return true;
+        if (end == std::string::npos || end + 1 == path.size()) {
+            return true; // a final separator names no further folder
         }
     }
 }

@@ -60,10 +60,14 @@ HANDLE OpenLocked(const TLogNames& names, BY_HANDLE_FILE_INFORMATION& info, std:
     OVERLAPPED range{};
     range.Offset = LockOffsetLow;
     range.OffsetHigh = LockOffsetHigh;
+    // The check by name above may be overtaken by a link planted before the open: the opened
+    // file itself decides.
     if (files.Kind(file.Get()) != FILE_TYPE_DISK) {
         failure = Cp1251(NotPlainFile);
     } else if (!files.Identity(file.Get(), &info)) {
         failure = SystemText(LastErrno());
+    } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        failure = Cp1251(NotPlainFile);
     } else if (!files.Lock(file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                            &range)) {
         const int error = LastErrno();
