@@ -50,11 +50,15 @@ for layer in "${!allowed[@]}"; do
     done
 done
 # Only the platform folder knows the operating system: the core's layers and dravik_cli include
-# none of the system's headers (the simulator and the Linux tests are Linux programs).
-system_headers='^#include <(unistd|fcntl|termios|poll|netdb|pwd|grp|iconv|langinfo|dirent|pthread|syslog|windows|winsock2|ws2tcpip|setupapi|shlobj|io)\.h>|^#include <(sys|linux|netinet|arpa)/'
+# none of the system's headers (the simulator and the Linux tests are Linux programs). One
+# portable header is allowed, in one file: <getopt.h> in dravik_cli's option parsing, since glibc
+# and MinGW-w64 both have getopt_long and tests/tools/OptionsTest.cpp (run on Linux and under
+# Wine) holds them to parsing alike.
+system_headers='^#include <(unistd|fcntl|termios|poll|netdb|pwd|grp|iconv|langinfo|dirent|pthread|syslog|windows|winsock2|ws2tcpip|setupapi|shlobj|io|getopt)\.h>|^#include <(sys|linux|netinet|arpa)/'
+allowed_portable='^tools/cli/Options\.cpp:[0-9]+:#include <getopt\.h>'
 while IFS= read -r hit; do
     echo "$hit: a system header outside src/platform"
     status=1
 done < <(scripts/list-sources.sh 'src/base/*' 'src/link/*' 'src/config/*' 'src/protocol/*' 'tools/cli/*' |
-    xargs -0 -r grep -nHE "$system_headers" | cut -d: -f1-2)
+    xargs -0 -r grep -nHE "$system_headers" | grep -vE "$allowed_portable" | cut -d: -f1-2)
 exit "$status"

@@ -48,8 +48,8 @@ int NamedStream(const std::string& path);
 int WriteNamedStream(int stream, std::string_view bytes);
 
 // A word the system's command shell reads back unchanged, for a command line the program shows:
-// single-quoted for a POSIX shell, double-quoted for cmd and PowerShell on Windows (where a path
-// holds no double quote).
+// single-quoted for a POSIX shell, double-quoted for cmd on Windows (where a path holds no double
+// quote; PowerShell would expand a $ inside, so the line is a cmd command and the docs say so).
 std::string ShellWord(const std::string& word);
 
 } // namespace dravik

@@ -201,8 +201,11 @@ int32_t TComPortChannel::Read(uint8_t* buffer, int32_t count, uint32_t timeout) 
     if (cancelled) {
         CheckCancelled();
     }
-    if (error != 0) {
-        RaiseFailure(); // the bytes that came before it are logged, after the closing line
+    // The bytes that came before the failure are logged, after the closing line. When they are
+    // all that was wanted, they are given: the answer counts, and the next call finds the line
+    // closed and raises.
+    if (error != 0 && got < wanted) {
+        RaiseFailure();
     }
     return static_cast<int32_t>(got);
 }

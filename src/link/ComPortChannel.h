@@ -46,7 +46,8 @@ public:
     void Close(const std::string& operation, int32_t errorCode);
     // Reads until count bytes came, the line has been silent for timeout milliseconds, or the
     // limit of LimitReads is over; gives how many came, fewer than count when the silence or the
-    // limit ended the read. Every byte received is logged (as hex).
+    // limit ended the read. Every byte received is logged (as hex). A line error closes the
+    // port; it raises here unless all count bytes came with it, else on the next call.
     int32_t Read(uint8_t* buffer, int32_t count, uint32_t timeout);
     // Hands the whole frame to the line in one piece and logs it (as hex).
     void Write(const uint8_t* buffer, int32_t count);

@@ -97,6 +97,15 @@ TEST(WindowsConsole, AFailedWriteGivesItsErrnoValue) {
     EXPECT_EQ(WriteStandardStream(TStandardStream::Error, "x\n"), EBADF);
 }
 
+TEST(WindowsConsole, AStreamThatTakesNothingEndsTheWriteWithEio) {
+    FakeStreams streams;
+    ScopedSeam<ConsoleCalls> seam(streams);
+    streams.Step = 0; // each call succeeds and writes nothing
+    EXPECT_EQ(WriteStandardStream(TStandardStream::Error, "x\n"), EIO);
+    streams.Console = false;
+    EXPECT_EQ(WriteStandardStream(TStandardStream::Output, "x\n"), EIO);
+}
+
 TEST(WindowsConsole, AnOpenHandleHasNoNameToWriteThrough) {
     EXPECT_EQ(NamedStream("/dev/stdout"), -1);
     EXPECT_EQ(NamedStream("CON"), -1);

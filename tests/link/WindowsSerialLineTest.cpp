@@ -4,7 +4,9 @@
 // while the line waits.
 #include "base/Clock.h"
 #include "base/PortResolver.h"
+#include "link/ComPortChannel.h"
 #include "link/LineErrors.h"
+#include "link/PortFailure.h"
 #include "link/SerialLine.h"
 #include "link/SerialPorts.h"
 #include "platform/windows/base/ComPortName.h"
@@ -43,6 +45,7 @@ public:
     bool Holds = true;                        // transfers stay under way until cancelled
     DWORD HeldBytes = 0;                      // what a held transfer took before its cancel
     DWORD EndsWith = ERROR_OPERATION_ABORTED; // how a held transfer ends
+    DWORD WaitFails = ERROR_SUCCESS;          // the wait for a transfer fails with this
 
     HANDLE Open(const wchar_t*) override { return Call("open") ? Port : INVALID_HANDLE_VALUE; }
     BOOL GetState(HANDLE, DCB* state) override {
@@ -63,6 +66,10 @@ public:
     BOOL Read(HANDLE, void*, DWORD, OVERLAPPED*) override { return Start("ReadFile"); }
     BOOL Write(HANDLE, const void*, DWORD, OVERLAPPED*) override { return Start("WriteFile"); }
     DWORD Wait(HANDLE, DWORD milliseconds) override {
+        if (WaitFails != ERROR_SUCCESS) {
+            SetLastError(WaitFails);
+            return WAIT_FAILED;
+        }
         Time.Sleep(milliseconds);
         return Holds ? WAIT_TIMEOUT : WAIT_OBJECT_0;
     }
@@ -244,6 +251,29 @@ TEST_F(WindowsSerialLineTest, AReadTheDriverHoldsEndsAtItsWaitWithTheBytesItTook
     Port.Holds = false;
     Port.HeldBytes = 0;
     EXPECT_EQ(line.Read(buffer, sizeof buffer, got, wire, 5), EIO);
+}
+
+// The only line that can give bytes together with an error: a read whose wait fails after the
+// driver took bytes. When they are the whole answer, the channel gives them and the next call
+// meets the failure; when they are fewer, the read raises it.
+TEST_F(WindowsSerialLineTest, AFailureAfterTheWholeAnswerIsLeftToTheNextCall) {
+    const ScopedSerialDevice seam(Port);
+    for (const DWORD held : {7u, 3u}) {
+        TComPortChannel channel(TChannelSetup{
+            .Port = 3, .Resolver = FixedDevice("COM3"), .Dcb = Line19200(), .KeepLog = false});
+        Port.WaitFails = ERROR_SUCCESS;
+        channel.Open();
+        Port.WaitFails = ERROR_GEN_FAILURE;
+        Port.HeldBytes = held;
+        uint8_t answer[7] = {};
+        if (held == sizeof answer) {
+            EXPECT_EQ(channel.Read(answer, 7, 100), 7);
+            EXPECT_EQ(channel.Status().Code, -EIO) << "the port is closed at once";
+            EXPECT_THROW(channel.Write(answer, 1), TPortFailure);
+        } else {
+            EXPECT_THROW(channel.Read(answer, 7, 100), TPortFailure);
+        }
+    }
 }
 
 // Which ports a machine has is its own (Wine lists its prefix's dosdevices/comN); what holds on

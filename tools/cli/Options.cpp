@@ -91,7 +91,13 @@ void TakeOption(int code, char** argv, TOptions& o, std::vector<std::string>& po
         o.Version = true;
         break;
     case ':':
-        throw TUsageError{RefusedOption(argv) + " wants a value"};
+        // MinGW's getopt_long gives this code for a value given to an option that takes none
+        // ("--json=1") as well, where glibc's refuses the option: it is told as glibc tells it.
+        if (const std::string refused = RefusedOption(argv);
+            refused.find('=') == std::string::npos) {
+            throw TUsageError{refused + " wants a value"};
+        }
+        [[fallthrough]];
     default:
         throw TUsageError{"unknown option " + RefusedOption(argv)};
     }

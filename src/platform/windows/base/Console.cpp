@@ -48,6 +48,9 @@ int WriteToConsole(ConsoleCalls& calls, HANDLE handle, std::string_view utf8) {
         if (!calls.WriteConsoleText(handle, rest.data(), ConsolePart(rest), &written)) {
             return LastErrno();
         }
+        if (written == 0) {
+            return EIO; // a stream that takes nothing would be asked again forever
+        }
         rest.remove_prefix(written);
     }
     return 0;
@@ -59,6 +62,9 @@ int WriteBytes(ConsoleCalls& calls, HANDLE handle, std::string_view bytes) {
         const DWORD size = static_cast<DWORD>(std::min<size_t>(bytes.size(), MaxTransfer));
         if (!calls.WriteFile(handle, bytes.data(), size, &written)) {
             return LastErrno();
+        }
+        if (written == 0) {
+            return EIO;
         }
         bytes.remove_prefix(written);
     }

@@ -27,10 +27,14 @@ constexpr const wchar_t* SerialCommKey = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
 // The value of a port's device key that holds its name.
 constexpr const wchar_t* PortNameValue = L"PortName";
 constexpr DWORD LongestName = 256; // characters of a value's name or a port's name
+// The enumerator of the Bluetooth bus: its COM ports (serial port profile) connect to the radio
+// device when they are opened.
+constexpr const char* BluetoothEnumerator = "BTHENUM";
 
 struct TPortNames {
     std::string Maker; // the driver's maker ("wch.cn", "FTDI")
     std::string Model; // the device's friendly name ("USB-SERIAL CH340 (COM5)")
+    bool Bluetooth = false;
 };
 
 // A string value of a key, or none.
@@ -118,6 +122,7 @@ std::map<std::string, TPortNames> PortNamesByDevice() {
         TPortNames& entry = names[ComDevicePath(WideToUtf8(*port))];
         entry.Maker = DeviceText(devices, device, SPDRP_MFG).value_or("");
         entry.Model = DeviceText(devices, device, SPDRP_FRIENDLYNAME).value_or("");
+        entry.Bluetooth = DeviceText(devices, device, SPDRP_ENUMERATOR_NAME) == BluetoothEnumerator;
     }
     ::SetupDiDestroyDeviceInfoList(devices);
     return names;
@@ -162,11 +167,16 @@ std::vector<TSerialPort> ListSerialPorts(const TPortResolver& resolver, const st
     }
     const std::map<std::string, TPortNames> names = PortNamesByDevice();
     for (TSerialPort& port : ports) {
-        if (const auto found = names.find(port.Device); found != names.end()) {
+        const auto found = names.find(port.Device);
+        if (found != names.end()) {
             port.Maker = found->second.Maker;
             port.Model = found->second.Model;
         }
-        AddState(port);
+        // A Bluetooth port's open tries to connect, for seconds when the device is away: its
+        // state is not looked at, as a network line's is not, and the probe opens it itself.
+        if (found == names.end() || !found->second.Bluetooth) {
+            AddState(port);
+        }
     }
     AddMappedNumbers(resolver, ports);
     AddNetworkLines(resolver, ports);
