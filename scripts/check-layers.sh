@@ -61,4 +61,11 @@ while IFS= read -r hit; do
     status=1
 done < <(scripts/list-sources.sh 'src/base/*' 'src/link/*' 'src/config/*' 'src/protocol/*' 'tools/cli/*' |
     xargs -0 -r grep -nHE "$system_headers" | grep -vE "$allowed_portable" | cut -d: -f1-2)
+# Nor do they ask which system they are built for: that is the platform folder's choice.
+while IFS= read -r hit; do
+    echo "$hit: a test of the system outside src/platform"
+    status=1
+done < <(scripts/list-sources.sh 'src/base/*' 'src/link/*' 'src/config/*' 'src/protocol/*' 'tools/cli/*' |
+    xargs -0 -r grep -nHE '^#\s*(if|elif).*(_WIN32|__linux__|__unix__|__MINGW|_MSC_VER|__APPLE__)' |
+    cut -d: -f1-2)
 exit "$status"
