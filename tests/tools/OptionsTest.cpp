@@ -19,6 +19,7 @@ std::string Parsed(const std::string& arguments) {
         words.push_back(word);
     }
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
