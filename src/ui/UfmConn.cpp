@@ -351,14 +351,14 @@ void TfmConn::CheckDone(bool answered, const QString& message, const QStringList
 
 void TfmConn::ShowPorts(std::vector<TSerialPort> ports) {
     if (Listing != nullptr) {
-        // A list shown now is newer than the one under way, which goes once its thread ends.
-        TPortListing* stale = Listing.release();
-        stale->disconnect(this);
-        connect(stale, &TPortListing::Listed, stale, &QObject::deleteLater);
-        if (stale->IsFinished()) {
-            stale->deleteLater(); // its Listed may have been sent before the line above
-        }
+        // A list shown now is newer than the one under way, whose list is dropped. The dialog
+        // keeps it until its thread ends (its destructor waits for it): a listing left to delete
+        // itself later was never deleted when the event loop ended first, and its thread ran on
+        // into the program's exit.
+        Listing->disconnect(this);
+        StaleListings.push_back(std::move(Listing));
     }
+    std::erase_if(StaleListings, [](const auto& stale) { return stale->IsFinished(); });
     Search.reset();
     PortList = std::move(ports);
     Found.clear();

@@ -114,6 +114,8 @@ private:
     std::set<std::string> Asked; // devices offered a number
     std::unique_ptr<TPortSearch> Search;
     std::unique_ptr<TPortListing> Listing;
+    // Listings a newer list replaced, kept until they end: none outlives the dialog.
+    std::vector<std::unique_ptr<TPortListing>> StaleListings;
     std::unique_ptr<TLineCheck> Check;
     std::optional<int64_t> AddressOf; // the number whose map entry the address field shows
 };
