@@ -41,11 +41,6 @@ void TAnsweringLine::Arrive() {
     }
 }
 
-void TAnsweringLine::EndAttempt() {
-    Finished = std::move(Current);
-    Current.clear();
-}
-
 int TAnsweringLine::Open(const char*, int) {
     if (Opened) {
         errno = EBUSY;
@@ -85,7 +80,6 @@ int TAnsweringLine::Flush(int fd, int) {
     }
     Arrive();
     Received.clear();
-    EndAttempt();
     return 0;
 }
 
@@ -131,7 +125,7 @@ ssize_t TAnsweringLine::Read(int fd, void* data, size_t size) {
     auto* bytes = static_cast<uint8_t*>(data);
     std::copy_n(Received.begin(), n, bytes);
     Received.erase(Received.begin(), Received.begin() + static_cast<std::ptrdiff_t>(n));
-    Current.insert(Current.end(), bytes, bytes + n);
+    Attempt.insert(Attempt.end(), bytes, bytes + n);
     return static_cast<ssize_t>(n);
 }
 
@@ -144,6 +138,7 @@ ssize_t TAnsweringLine::Write(int fd, const void*, size_t size) {
         return -1;
     }
     RequestPending = true;
+    Attempt.clear();
     return static_cast<ssize_t>(size);
 }
 
@@ -152,7 +147,6 @@ int TAnsweringLine::Close(int fd) {
         return -1;
     }
     Opened = false;
-    EndAttempt();
     return 0;
 }
 

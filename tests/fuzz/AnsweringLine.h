@@ -28,9 +28,10 @@ public:
 
     std::deque<TAnswer> Answers; // taken one per request; none left is a silent controller
 
-    // The bytes the master read between its last two discards of the input (or the discard and
-    // the closing of the port): after an exchange, those of its last attempt.
-    const std::vector<uint8_t>& LastAttempt() const { return Finished; }
+    // The bytes the master read since its last request: after an exchange, those of its last
+    // attempt. Counted from the request, not from a discard: the discard after an answer may
+    // meet a hang-up, close the port and read nothing, and the answer is still the attempt's.
+    const std::vector<uint8_t>& LastAttempt() const { return Attempt; }
     bool IsOpen() const { return Opened; }
 
     uint32_t TickCount() override { return Tick; }
@@ -59,7 +60,6 @@ private:
     bool Refuse(int fd); // true, with errno set, for a call on anything but the open line
     void TakeAnswer();
     void Arrive();
-    void EndAttempt();
 
     uint32_t Tick = 0;
     bool Opened = false;
@@ -70,8 +70,7 @@ private:
     std::deque<TInFlight> InFlight;
     std::vector<uint8_t> Received; // arrived at the port, not yet read
     size_t Piece = 0;              // of the bytes arrived last
-    std::vector<uint8_t> Current;
-    std::vector<uint8_t> Finished;
+    std::vector<uint8_t> Attempt;
 };
 
 } // namespace dravik::fuzz
